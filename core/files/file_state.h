@@ -1,0 +1,76 @@
+#pragma once
+// The file table (ten file control blocks and the current file of PRINT # and INPUT #), the
+// drive mapping, the DIR$ search and the sound state.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/files/dos_paths.h"
+#include "core/files/tone_device.h"
+
+// One FIELD entry of a random file: ties bytes fieldstart .. fieldend of the record buffer to
+// a string variable (fieldtype 2) or a string array element (fieldtype 5).
+struct fieldlayout {
+    int16_t fieldtype = 0;    // 0: entry not in use
+    int16_t fieldstart = 0;
+    int16_t fieldend = 0;
+    int32_t fieldnumber = 0;  // tag 2: variable number; tag 5: element offset from apointer
+    int16_t sarnumber = 0;    // tag 2: variable number; tag 5: array slot
+};
+
+// How the stream was used last, so that a read after a write (and the reverse) on an
+// update stream is separated by the seek the C library requires.
+enum class StreamUse : uint8_t { none, reading, writing };
+
+struct fcblayout {
+    static constexpr int fields = 128;
+
+    std::FILE* filenumber = nullptr;
+    int16_t opentype = 0;    // access mode; 0 in an entry never used
+    int16_t usernumber = 0;  // the program's file number; 0 marks a free entry
+    int16_t fcurrentcol = 1; // PRINT # output column, 1-based
+    int16_t eofstatus = 0;
+    uint8_t flastchar = 26;  // one character of look-ahead; 26 means empty
+    int32_t flength = 0;     // record length (random files) or receive-buffer size (COM)
+    int16_t fieldcount = 0;
+    int32_t fieldpos = 0;
+    // Serial channel settings; kept in the record for the COM channel code.
+    uint32_t fspeed = 0;
+    int16_t fparity = 0, fdata = 0, fstop = 0, fcomnumber = 0, fdtr = 0, frts = 0;
+    uint16_t comstat = 0, fin = 0, fout = 0;
+    std::vector<fieldlayout> myfields;  // random files: 128 entries
+    std::vector<uint8_t> fbuffer;       // random files: the record buffer (flength bytes)
+    uint16_t flinecontrol = 0;
+
+    StreamUse lastuse = StreamUse::none;
+    std::vector<char> iobuffer;  // the stream's buffer; lives as long as the stream
+};
+
+struct FileState {
+    static constexpr int entries = 10;
+    std::array<fcblayout, entries> fcbs{};
+    int16_t maxfcb = 10;
+    int16_t currentfile = 0;
+    int16_t com1fcb[2] = {255, 255};
+
+    DosDrives drives;
+
+    // DIR$: one search for the whole program, taken as a snapshot of the directory when the
+    // search starts and walked by later DIR$ calls without a pattern.
+    int16_t attr = 0;
+    std::vector<DosDirEntry> dirsearch;
+    std::size_t dirsearchnext = 0;
+
+    // SOUND: the note playing, measured on the monotonic clock in BIOS timer ticks.
+    int16_t soundtotal = 0;
+    std::chrono::steady_clock::time_point soundstart{};
+    bool sound_disabled = false;  // --no-sound: same timing, no device
+    ToneFactory tone_factory;     // opens the sound device on the first SOUND
+    std::unique_ptr<ToneDevice> tone;
+    bool tone_tried = false;
+};

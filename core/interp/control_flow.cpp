@@ -1,0 +1,224 @@
+// GOTO, IF, GOSUB, RETURN, FOR, NEXT and the DATA machinery (DATA, READ, RESTORE).
+#include "core/interp/attention.h"
+#include "core/interp/code_stream.h"
+#include "core/interp/errors.h"
+#include "core/interp/evaluate.h"
+#include "core/interp/execute.h"
+#include "core/interp/run_error.h"
+#include "core/store/arrays.h"
+#include "core/store/conversions.h"
+#include "core/store/string_heap.h"
+#include "core/store/values.h"
+
+namespace {
+
+// A jump may land anywhere in the code or on the two zero bytes after it (which end the run).
+uint16_t checked_target(Runtime& rt, uint16_t target) {
+    if (target > rt.codelength + 1) fatal_error(rt, err::bad_jump_target);
+    return target;
+}
+
+ForFrame& innermost(Runtime& rt) { return rt.fors->frame[rt.fors->forindex]; }
+
+// Before a jump from the statement at `from` to `target`: close every loop that the jump
+// leaves, innermost first, stopping at a loop the statement is not in or the target is in.
+void close_left_loops(Runtime& rt, uint16_t from, uint16_t target) {
+    ForStack& s = *rt.fors;
+    while (s.forindex > 0) {
+        ForFrame const& f = s.frame[s.forindex];
+        if (from < f.foryes || from >= f.forno) return;
+        if (target >= f.foryes && target < f.forno) return;
+        --s.forindex;
+    }
+}
+
+void jump(Runtime& rt, uint16_t from, uint16_t target) {
+    close_left_loops(rt, from, target);
+    loop_check(rt);
+    rt.runpoint = target;
+}
+
+[[nodiscard]] bool is_int_tag(uint8_t t) { return t == tag::int_var || t == tag::int_elem || t == tag::int_const || t == tag::int_temp; }
+
+// Reads a FOR limit or step: integer operands stay integers, the rest become singles.
+void read_bound(Runtime& rt, uint8_t opcode, int16_t& as_int, float& as_single, int16_t& is_int) {
+    skip_or_evaluate(rt);
+    if (is_int_tag(rt.runtime[rt.runpoint])) {
+        as_int = getintresult(rt);
+        is_int = 1;
+    } else {
+        as_single = to_single(getdresult(rt));
+        is_int = 0;
+    }
+    (void)opcode;
+}
+
+[[nodiscard]] bool step_negative(ForFrame const& f) { return f.forstepi < 0; }
+
+[[nodiscard]] double limit_of(ForFrame const& f) { return f.fortoptype == 1 ? f.fortopi : static_cast<double>(f.fortop); }
+
+[[nodiscard]] bool loop_ended(ForFrame const& f, double value) {
+    double limit = limit_of(f);
+    return step_negative(f) ? value < limit : value > limit;
+}
+
+void close_loop(Runtime& rt) { --rt.fors->forindex; }
+
+}  // namespace
+
+void op_goto(Runtime& rt, uint8_t) {
+    uint16_t from = static_cast<uint16_t>(rt.runpoint - 1);
+    uint16_t target = checked_target(rt, code::jump_target(rt));
+    jump(rt, from, target);
+}
+
+void op_if(Runtime& rt, uint8_t opcode) {
+    uint16_t from = static_cast<uint16_t>(rt.runpoint - 1);
+    int16_t condition = eval_int(rt, opcode);
+    uint16_t target = code::jump_target(rt);
+    if (condition == -1) return;  // only -1 is true: the THEN part follows inline
+    jump(rt, from, checked_target(rt, target));
+}
+
+void procgosub(Runtime& rt, uint8_t) {
+    uint16_t target = checked_target(rt, code::jump_target(rt));
+    if (rt.runtimegosubp >= InterpState::gosub_entries) fatal_error(rt, err::gosub_stack_full);
+    rt.runtimegosubs[rt.runtimegosubp++] = rt.runpoint;
+    loop_check(rt);
+    rt.runpoint = target;
+}
+
+void op_return(Runtime& rt, uint8_t) {
+    if (rt.runtimegosubp == 0) fatal_error(rt, 526);
+    int32_t entry = rt.runtimegosubs[--rt.runtimegosubp];
+    if (entry == -1) throw NestedRunEnd{};
+    loop_check(rt);
+    rt.runpoint = checked_target(rt, static_cast<uint16_t>(entry));
+}
+
+void op_for(Runtime& rt, uint8_t opcode) {
+    ForStack& s = *rt.fors;
+    if (s.forindex + 1 >= ForStack::frames) fatal_error(rt, err::for_stack_full);
+    ++s.forindex;
+    ForFrame& f = s.frame[s.forindex];
+    float start = to_single(eval_double(rt, opcode));
+    read_bound(rt, opcode, f.fortopi, f.fortop, f.fortoptype);
+    read_bound(rt, opcode, f.forstepi, f.forstep, f.forsteptype);
+    if (f.forsteptype == 0) f.forstepi = f.forstep < 0 ? -1 : 1;
+    f.fortype = code::byte(rt);
+    f.fornumber = code::word(rt);
+    f.forarraypt = rt.runpoint;
+    putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, start);
+    f.forno = checked_target(rt, code::jump_target(rt));
+    f.foryes = rt.runpoint;
+    // The first test uses the start value as computed, not as the variable received it.
+    if (loop_ended(f, start)) {
+        rt.runpoint = f.forno;
+        close_loop(rt);
+    } else {
+        rt.runpoint = f.foryes;
+    }
+}
+
+void op_next(Runtime& rt, uint8_t) {
+    if (rt.fors->forindex == 0) fatal_error(rt, err::next_without_for);
+    ForFrame& f = innermost(rt);
+    bool ended;
+    if (f.fortype == tag::single_var && f.fornumber < rt.runtimedvars.size()) {
+        float& v = rt.runtimedvars[f.fornumber];
+        v = f.forsteptype == 1 ? static_cast<float>(v + static_cast<double>(f.forstepi)) : static_cast<float>(v + static_cast<double>(f.forstep));
+        ended = loop_ended(f, v);
+    } else if (f.fortype == tag::int_var && f.fornumber < rt.runtimeintvars.size()) {
+        int16_t& v = rt.runtimeintvars[f.fornumber];
+        v = f.forsteptype == 1 ? static_cast<int16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.forstepi))
+                               : to_int16(v + static_cast<double>(f.forstep));
+        if (f.fortoptype == 1)
+            ended = step_negative(f) ? v < f.fortopi : v > f.fortopi;
+        else
+            ended = loop_ended(f, v);
+    } else {
+        rt.runpoint = f.forarraypt;
+        float value = to_single(getdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, nullptr));
+        float updated = to_single(value + (f.forsteptype == 1 ? static_cast<double>(f.forstepi) : static_cast<double>(f.forstep)));
+        rt.runpoint = f.forarraypt;
+        putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, updated);
+        ended = loop_ended(f, updated);
+    }
+    if (ended) {
+        rt.runpoint = f.forno;
+        close_loop(rt);
+    } else {
+        loop_check(rt);
+        rt.runpoint = f.foryes;
+    }
+}
+
+void procdata(Runtime& rt, uint8_t) {
+    while (rt.runtime[rt.runpoint] != 0) ++rt.runpoint;
+    rt.runpoint = static_cast<uint16_t>(rt.runpoint + 5);
+}
+
+void op_restore(Runtime& rt, uint8_t) {
+    uint16_t target = checked_target(rt, code::jump_target(rt));
+    rt.datapointer = target + 1;
+}
+
+namespace {
+
+// Takes the next DATA item into `item` and moves datapointer on.
+void next_data_item(Runtime& rt, Text& item) {
+    auto at = [&](uint32_t q) { return rt.runtime[static_cast<uint16_t>(q)]; };
+    uint32_t q = static_cast<uint32_t>(rt.datapointer);
+    while (at(q) == ' ') ++q;
+    bool quoted = at(q) == '"';
+    if (quoted) ++q;
+    item.len = 0;
+    constexpr uint32_t item_buffer = 255;
+    while (true) {
+        uint8_t c = at(q);
+        if (c == 0 || c == '"' || (!quoted && c == ',')) break;
+        if (item.len < item_buffer) item.chars[item.len++] = c;
+        ++q;
+    }
+    if (at(q) == '"') {
+        ++q;
+        // Blanks between the closing quote and the comma belong to no item.
+        while (at(q) == ' ') ++q;
+    }
+    if (at(q) == ',') {
+        rt.datapointer = static_cast<int32_t>(q + 1);
+        return;
+    }
+    // End of this DATA statement: step over its 0 byte and the 2 skipped bytes to the link.
+    while (at(q) != 0) ++q;
+    uint16_t link = code::peek_word(rt, static_cast<uint16_t>(q + 3));
+    rt.datapointer = link + (link >= rt.firstdatapointer ? 1 : 0);
+}
+
+}  // namespace
+
+void rtfread(Runtime& rt, uint8_t opcode) {
+    skip_or_evaluate(rt);
+    (void)opcode;
+    uint8_t t = code::byte(rt);
+    uint16_t index = code::word(rt);
+    if (rt.datapointer == 0) {
+        if (t == tag::single_elem || t == tag::string_elem || t == tag::int_elem || t == tag::long_elem)
+            (void)pointtoarrayelement(rt, t, index);
+        displayrterror(rt, 1006);
+        return;
+    }
+    Text item;
+    next_data_item(rt, item);
+    switch (t) {
+    case tag::string_var: putstring(rt, index, item.chars, item.len); break;
+    case tag::string_elem: putastring(rt, pointtoarrayelement(rt, t, index), item.chars, item.len); break;
+    case tag::single_var:
+    case tag::single_elem:
+    case tag::int_var:
+    case tag::int_elem: putdata(rt, t, index, dos_atof(item.chars, item.len)); break;
+    case tag::long_var:
+    case tag::long_elem: putdata(rt, t, index, dos_atol(item.chars, item.len)); break;
+    default: break;
+    }
+}

@@ -1,0 +1,309 @@
+#include "core/interp/evaluate.h"
+
+#include <cmath>
+
+#include "core/interp/code_stream.h"
+#include "core/interp/errors.h"
+#include "core/runtime.h"
+#include "core/store/arrays.h"
+#include "core/store/compare.h"
+#include "core/store/string_heap.h"
+#include "core/store/values.h"
+
+namespace {
+
+enum Operator : uint8_t {
+    op_mul = 42, op_add = 43, op_sub = 45, op_div = 47, op_lt = 60, op_eq = 61, op_gt = 62,
+    op_idiv = 92, op_pow = 94, op_or = 216, op_ge = 217, op_and = 218, op_le = 219, op_ne = 220
+};
+
+inline int16_t wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+inline int16_t& int_result(Runtime& rt, uint8_t r) {
+    if (r >= InterpState::numeric_temporaries) [[unlikely]]
+        fatal_error(rt, err::bad_temporary_index);
+    return rt.istatementarea[r];
+}
+
+inline double& double_result(Runtime& rt, uint8_t r) {
+    if (r >= InterpState::numeric_temporaries) [[unlikely]]
+        fatal_error(rt, err::bad_temporary_index);
+    return rt.statementarea[r];
+}
+
+// Integer mode takes its operands from four tags only; any other tag leaves the side with
+// the value it had in the previous record.
+inline void fetch_int(Runtime& rt, int16_t& value) {
+    uint8_t t = code::byte(rt);
+    uint16_t index = code::word(rt);
+    switch (t) {
+    case tag::int_var:
+        if (index >= rt.runtimeintvars.size()) [[unlikely]]
+            fatal_error(rt, err::bad_variable_index);
+        value = rt.runtimeintvars[index];
+        break;
+    case tag::int_const:
+        if (index >= rt.runtimeintc.size()) [[unlikely]]
+            fatal_error(rt, err::bad_constant_index);
+        value = rt.runtimeintc[index];
+        break;
+    case tag::int_temp:
+        if (index >= InterpState::numeric_temporaries) [[unlikely]]
+            fatal_error(rt, err::bad_temporary_index);
+        value = rt.istatementarea[index];
+        break;
+    case tag::int_elem: value = static_cast<int16_t>(getdata(rt, t, index, nullptr)); break;
+    default: break;
+    }
+}
+
+// Integer quotient with the run-time's division-by-zero rule; the one quotient that does not
+// fit 16 bits (-32768 / -1) wraps.
+inline bool int_divide(Runtime& rt, int32_t l, int32_t r, int16_t& out) {
+    if (r == 0) {
+        displayrterror(rt, 1005);
+        return false;
+    }
+    out = wrap16(l / r);
+    return true;
+}
+
+void integer_record(Runtime& rt, uint8_t op, uint8_t r, int16_t& l, int16_t& rv) {
+    fetch_int(rt, l);
+    fetch_int(rt, rv);
+    int16_t& out = int_result(rt, r);
+    switch (op) {
+    case op_add: out = wrap16(l + rv); break;
+    case op_sub: out = wrap16(l - rv); break;
+    case op_mul: out = wrap16(l * rv); break;
+    case op_div:
+    case op_idiv:
+        if (!int_divide(rt, l, rv, out)) out = 0;
+        break;
+    case op_pow: {
+        double p = checked_pow(rt, l, rv);
+        double_result(rt, r) = p;
+        out = to_int16(p);
+        break;
+    }
+    case op_lt: out = l < rv ? -1 : 0; break;
+    case op_eq: out = l == rv ? -1 : 0; break;
+    case op_gt: out = l > rv ? -1 : 0; break;
+    case op_ge: out = l >= rv ? -1 : 0; break;
+    case op_le: out = l <= rv ? -1 : 0; break;
+    case op_ne: out = l != rv ? -1 : 0; break;
+    case op_or: out = static_cast<int16_t>(l | rv); break;
+    case op_and: out = static_cast<int16_t>(l & rv); break;
+    default: break;  // unknown operator: operands read, nothing written
+    }
+}
+
+// One side of a floating-mode record.
+struct Side {
+    uint8_t tag;
+    uint16_t index;
+    uint32_t sarraye;
+    double value;
+    bool string;
+    Text* text;  // the result of a string function
+};
+
+inline void fetch_float(Runtime& rt, Side& s, Text& buffer) {
+    s.tag = code::byte(rt);
+    s.index = code::word(rt);
+    s.string = false;
+    s.text = nullptr;
+    switch (s.tag) {
+    case tag::single_var:
+        if (s.index >= rt.runtimedvars.size()) [[unlikely]]
+            fatal_error(rt, err::bad_variable_index);
+        s.value = rt.runtimedvars[s.index];
+        return;
+    case tag::single_const:
+        if (s.index >= rt.runtimefloatc.size()) [[unlikely]]
+            fatal_error(rt, err::bad_constant_index);
+        s.value = rt.runtimefloatc[s.index];
+        return;
+    case tag::int_const:
+        if (s.index >= rt.runtimeintc.size()) [[unlikely]]
+            fatal_error(rt, err::bad_constant_index);
+        s.value = rt.runtimeintc[s.index];
+        return;
+    case tag::int_temp:
+        if (s.index >= InterpState::numeric_temporaries) [[unlikely]]
+            fatal_error(rt, err::bad_temporary_index);
+        s.value = rt.istatementarea[s.index];
+        return;
+    case tag::double_temp:
+        if (s.index >= InterpState::numeric_temporaries) [[unlikely]]
+            fatal_error(rt, err::bad_temporary_index);
+        s.value = rt.statementarea[s.index];
+        return;
+    case tag::string_var:
+    case tag::string_temp:
+    case tag::string_literal:
+        // Texts are read in place by the concatenation or the comparison.
+        s.value = 0;
+        s.string = true;
+        return;
+    case tag::string_elem:
+        s.sarraye = pointtoarrayelement(rt, s.tag, s.index);
+        s.value = 0;
+        s.string = true;
+        return;
+    case tag::function:
+        s.value = getdata(rt, s.tag, s.index, &buffer);
+        s.string = s.index >= 100;
+        s.text = &buffer;
+        return;
+    default: s.value = getdata(rt, s.tag, s.index, nullptr); return;
+    }
+}
+
+[[nodiscard]] inline bool int_tag(uint8_t t) { return t == tag::int_var || t == tag::int_elem || t == tag::int_const || t == tag::int_temp; }
+[[nodiscard]] inline bool int_var_or_elem(uint8_t t) { return t == tag::int_var || t == tag::int_elem; }
+
+void concatenate(Runtime& rt, Side const& l, Side const& r, uint8_t slot) {
+    auto copy = [&](int addnew, Side const& s) {
+        uint8_t const* chars = s.text != nullptr ? s.text->chars : nullptr;
+        uint32_t len = s.text != nullptr ? s.text->len : 0;
+        stringtosv(rt, addnew, s.tag, s.index, slot, s.sarraye, chars, len);
+    };
+    copy(0, l);
+    copy(1, r);
+}
+
+void float_numeric(Runtime& rt, uint8_t op, uint8_t r, uint8_t tl, uint8_t tr, double L, double R) {
+    switch (op) {
+    case op_add:
+        if (int_tag(tl) && int_tag(tr)) int_result(rt, r) = to_int16(L + R);
+        else double_result(rt, r) = L + R;
+        return;
+    case op_sub:
+        if (int_var_or_elem(tl) && int_var_or_elem(tr)) int_result(rt, r) = to_int16(L - R);
+        else double_result(rt, r) = L - R;
+        return;
+    case op_mul:
+        if (tr == tag::int_var || (tr == tag::int_elem && tl == tag::int_elem)) int_result(rt, r) = to_int16(L * R);
+        else double_result(rt, r) = L * R;
+        return;
+    case op_div:
+        if (int_var_or_elem(tl) && int_var_or_elem(tr)) {
+            int16_t q = 0;
+            if (R == 0) displayrterror(rt, 1005);
+            else q = to_int16(L / R);
+            int_result(rt, r) = q;
+        } else {
+            double q = 0;
+            if (R == 0) displayrterror(rt, 1005);
+            else q = L / R;
+            double_result(rt, r) = q;
+        }
+        return;
+    case op_idiv: {
+        int16_t q = 0;
+        if (!int_divide(rt, to_int16(L), to_int16(R), q)) q = 0;
+        int_result(rt, r) = q;
+        return;
+    }
+    case op_pow: double_result(rt, r) = checked_pow(rt, L, R); return;
+    case op_lt: int_result(rt, r) = L < R ? -1 : 0; return;
+    case op_eq: int_result(rt, r) = L == R ? -1 : 0; return;
+    case op_gt: int_result(rt, r) = L > R ? -1 : 0; return;
+    case op_ge: int_result(rt, r) = L >= R ? -1 : 0; return;
+    case op_le: int_result(rt, r) = L <= R ? -1 : 0; return;
+    case op_ne: int_result(rt, r) = L != R ? -1 : 0; return;
+    case op_or: int_result(rt, r) = static_cast<int16_t>(to_int16(L) | to_int16(R)); return;
+    case op_and: int_result(rt, r) = static_cast<int16_t>(to_int16(L) & to_int16(R)); return;
+    default: return;
+    }
+}
+
+void float_record(Runtime& rt, uint8_t op, uint8_t r) {
+    Side l, rs;
+    fetch_float(rt, l, *rt.name1);
+    fetch_float(rt, rs, *rt.name2);
+    if (!l.string) {
+        float_numeric(rt, op, r, l.tag, rs.tag, l.value, rs.value);
+        return;
+    }
+    if (op == op_add) {
+        concatenate(rt, l, rs, r);
+        return;
+    }
+    StringOperand a{l.tag, l.index, l.sarraye, l.text};
+    StringOperand b{rs.tag, rs.index, rs.sarraye, rs.text};
+    int c = comparestring(rt, a, b);
+    double L = c == 2 ? 1 : 0;
+    double R = c == 1 ? 1 : 0;
+    float_numeric(rt, op, r, l.tag, rs.tag, L, R);
+}
+
+}  // namespace
+
+void evaluate(Runtime& rt, uint8_t rtcmd) {
+    (void)rtcmd;
+    ++rt.runpoint;  // lead byte
+    int16_t left = 0, right = 0;
+    while (true) {
+        uint8_t op = code::byte(rt);
+        if (op == code::end_of_expression) return;
+        uint8_t mode = code::byte(rt);
+        uint8_t r = code::byte(rt);
+        if (mode == 1) integer_record(rt, op, r, left, right);
+        else float_record(rt, op, r);
+    }
+}
+
+void skip_or_evaluate(Runtime& rt) {
+    if (rt.runtime[static_cast<uint16_t>(rt.runpoint + 1)] == code::end_of_expression)
+        rt.runpoint = static_cast<uint16_t>(rt.runpoint + 2);
+    else
+        evaluate(rt, 0);
+}
+
+int16_t getintresult(Runtime& rt) {
+    uint8_t t = code::byte(rt);
+    uint16_t index = code::word(rt);
+    switch (t) {
+    case tag::int_const:
+    case tag::int_temp:
+    case tag::int_var: return static_cast<int16_t>(getdata(rt, t, index, nullptr));
+    case tag::single_const:
+    case tag::single_var:
+    case tag::double_temp: return to_int16(getdata(rt, t, index, nullptr));
+    case tag::string_var:
+    case tag::string_literal: return 0;
+    case tag::string_elem: (void)pointtoarrayelement(rt, t, index); return 0;
+    default: return to_int16(getdata(rt, t, index, nullptr));
+    }
+}
+
+double getdresult(Runtime& rt) {
+    uint8_t t = code::byte(rt);
+    uint16_t index = code::word(rt);
+    return getdata(rt, t, index, nullptr);
+}
+
+uint32_t getstringresult(Runtime& rt, Text& buffer) {
+    getdata_next(rt, &buffer);
+    return buffer.len;
+}
+
+int16_t eval_int(Runtime& rt, uint8_t rtcmd) {
+    (void)rtcmd;
+    skip_or_evaluate(rt);
+    return getintresult(rt);
+}
+
+double eval_double(Runtime& rt, uint8_t rtcmd) {
+    (void)rtcmd;
+    skip_or_evaluate(rt);
+    return getdresult(rt);
+}
+
+uint32_t eval_string(Runtime& rt, uint8_t rtcmd, Text& buffer) {
+    (void)rtcmd;
+    skip_or_evaluate(rt);
+    return getstringresult(rt, buffer);
+}

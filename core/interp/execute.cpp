@@ -1,0 +1,103 @@
+#include "core/interp/execute.h"
+
+#include <array>
+
+#include "core/image/loader.h"
+#include "core/interp/attention.h"
+#include "core/interp/code_stream.h"
+#include "core/interp/errors.h"
+#include "core/interp/evaluate.h"
+#include "core/interp/handlers.h"
+#include "core/interp/opcodes.h"
+#include "core/interp/run_error.h"
+#include "core/store/values.h"
+
+namespace {
+
+void not_a_statement(Runtime& rt, uint8_t) { fatal_error(rt, err::bad_opcode); }
+
+struct DispatchTable {
+    std::array<StatementHandler, 256> handler{};
+    std::array<char const*, 256> name{};
+    constexpr DispatchTable() {
+        for (auto& h : handler) h = not_a_statement;
+        for (auto& n : name) n = "";
+#define KQ_DISPATCH_ROW(code, mnemonic, fn, layout) \
+    handler[code] = fn;                             \
+    name[code] = #mnemonic;
+        KQ_OPCODES(KQ_DISPATCH_ROW)
+#undef KQ_DISPATCH_ROW
+    }
+};
+
+constexpr DispatchTable dispatch;
+
+// Resets of a main run (level 0).
+void reset_for_main_run(Runtime& rt) {
+    rt.buttoncount = 0;
+    rt.mousestate = 0;
+    rt.debuglevel = 7;
+    rt.pendingscroll = 0;
+    rt.currentcol = 1;
+    rt.pcurrentcol = 1;
+    rt.cprinterflag = 0;
+    rt.firstemptyblock = 0;
+    rt.runpoint = 0;
+}
+
+}  // namespace
+
+char const* statement_name(uint8_t opcode) { return dispatch.name[opcode]; }
+
+void execute(Runtime& rt, int level) {
+    ForStack fors;  // each activation has its own FOR stack, starting empty
+    ForStack* outer = rt.fors;
+    rt.fors = &fors;
+    int16_t outer_level = rt.level;
+    rt.level = static_cast<int16_t>(level);
+    if (level == 0) reset_for_main_run(rt);
+    rt.done = 0;
+    try {
+        // The loop itself: one table dispatch per statement. Handlers read their own
+        // operands and leave runpoint on the next opcode.
+        while (rt.done == 0) {
+            uint8_t opcode = rt.runtime[rt.runpoint++];
+            dispatch.handler[opcode](rt, opcode);
+        }
+    } catch (NestedRunEnd const&) {
+    } catch (...) {
+        rt.fors = outer;
+        rt.level = outer_level;
+        throw;
+    }
+    rt.fors = outer;
+    rt.level = outer_level;
+}
+
+void notyet(Runtime& rt, uint8_t opcode) {
+    not_built_yet(rt, dispatch.name[opcode], opcode, static_cast<uint16_t>(rt.runpoint - 1));
+}
+
+void fn_notyet(Runtime& rt, uint16_t code, FnResult&) {
+    not_built_yet(rt, "built-in function", code, rt.runpoint);
+}
+
+void op_end(Runtime& rt, uint8_t) { rt.done = 1; }
+
+void procstop(Runtime& rt, uint8_t) { rt.done = 1; }
+
+void op_chain(Runtime& rt, uint8_t opcode) {
+    Text name;
+    eval_string(rt, opcode, name);
+    loop_check(rt);
+    readrt(rt, std::string(reinterpret_cast<char const*>(name.chars), name.len), 1);
+}
+
+void op_printer_on(Runtime& rt, uint8_t) { rt.cprinterflag = 1; }
+
+void op_printer_off(Runtime& rt, uint8_t) { rt.cprinterflag = 0; }
+
+void op_error_mode(Runtime& rt, uint8_t opcode) {
+    int16_t mode = eval_int(rt, opcode);
+    rt.debuglevel = (mode == 5 || mode == 7) ? mode : 7;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+
+struct Runtime;
+
+using StatementHandler = void (*)(Runtime&, uint8_t opcode);
+
+// Runs statements from runpoint until done is set (level 0: the main run, with its resets)
+// or a RETURN pops the nested-run marker (level 1).
+void execute(Runtime& rt, int level);
+
+// Handlers run inline by the dispatcher and the control-flow statements.
+void op_end(Runtime&, uint8_t);
+void op_chain(Runtime&, uint8_t);
+void op_let(Runtime&, uint8_t);
+void op_goto(Runtime&, uint8_t);
+void op_if(Runtime&, uint8_t);
+void procgosub(Runtime&, uint8_t);
+void op_return(Runtime&, uint8_t);
+void procstop(Runtime&, uint8_t);
+void procdata(Runtime&, uint8_t);
+void op_restore(Runtime&, uint8_t);
+void rtfread(Runtime&, uint8_t);
+void op_for(Runtime&, uint8_t);
+void op_next(Runtime&, uint8_t);
+void op_printer_on(Runtime&, uint8_t);
+void op_printer_off(Runtime&, uint8_t);
+void op_error_mode(Runtime&, uint8_t);
+void notyet(Runtime&, uint8_t);
+
+// Name of a statement for messages and the tools ("" when the opcode is not a statement).
+[[nodiscard]] char const* statement_name(uint8_t opcode);

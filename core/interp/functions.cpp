@@ -1,0 +1,38 @@
+// Built-in function dispatch by code (operand tag 253).
+#include "core/interp/functions.h"
+
+#include <array>
+
+#include "core/interp/handlers.h"
+#include "core/runtime.h"
+#include "core/store/values.h"
+
+namespace {
+
+using FnHandler = void (*)(Runtime&, uint16_t, FnResult&);
+
+struct FunctionTable {
+    static constexpr unsigned size = 128;
+    std::array<FnHandler, size> handler{};
+    std::array<char const*, size> name{};
+    constexpr FunctionTable() {
+        for (auto& n : name) n = "";
+#define KQ_FUNCTION_ROW(code, fname, fn, args) \
+    handler[code] = fn;                        \
+    name[code] = #fname;
+        KQ_FUNCTIONS(KQ_FUNCTION_ROW)
+#undef KQ_FUNCTION_ROW
+    }
+};
+
+constexpr FunctionTable functions;
+
+}  // namespace
+
+bool call_function(Runtime& rt, uint16_t code, FnResult& result) {
+    if (code >= FunctionTable::size || functions.handler[code] == nullptr) return false;
+    functions.handler[code](rt, code, result);
+    return true;
+}
+
+char const* function_name(uint16_t code) { return code < FunctionTable::size ? functions.name[code] : ""; }

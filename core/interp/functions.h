@@ -1,0 +1,64 @@
+#pragma once
+// The built-in function table (operand tag 253, the index is the function code), listed once.
+// FN(code, NAME, handler, args)
+//   handler: void handler(Runtime&, uint16_t code, FnResult&); fn_notyet marks a function
+//            this run-time does not carry yet (it ends the run with error 999 and a note).
+//   args:    one letter per argument operand read from the code stream, in stream order
+//            (O = any operand); the tools use it to read and write argument lists.
+// Codes below 100 deliver a number (rounded to single, except code 35), codes of 100 and
+// above deliver text. Codes not listed deliver 0 and read no arguments.
+#define KQ_FUNCTIONS(FN)                      \
+    FN(1, ASC, rtfasc, "O")               \
+    FN(3, INT, rtfint, "O")               \
+    FN(5, LEN, rtflen, "O")               \
+    FN(11, VAL, rtfval, "O")              \
+    FN(12, CSRLIN, fn_notyet, "")         \
+    FN(13, POS, fn_notyet, "O")           \
+    FN(15, RND, rtfrnd, "")               \
+    FN(18, EOF, fn_notyet, "O")           \
+    FN(19, FRE, rtffreemem, "")           \
+    FN(20, TIMER, rtftimer, "")           \
+    FN(21, OSTYPE, rtfostype, "")         \
+    FN(22, INSTR3, rtfinstr, "OOO")       \
+    FN(23, INSTR, rtfinstr, "OO")         \
+    FN(24, ABS, rtfabs, "O")              \
+    FN(25, FIX, rtffix, "O")              \
+    FN(26, LOC, fn_notyet, "O")           \
+    FN(27, COMSTAT, fn_notyet, "O")       \
+    FN(28, MOUSEON, fn_notyet, "")        \
+    FN(29, MOUSEX, fn_notyet, "")         \
+    FN(30, MOUSEY, fn_notyet, "")         \
+    FN(31, MOUSEB, fn_notyet, "")         \
+    FN(32, POINT, fn_notyet, "OO")        \
+    FN(33, POINTPOS, fn_notyet, "O")      \
+    FN(34, FONT, fn_notyet, "O")          \
+    FN(35, SYSTEM, fn_notyet, "O")        \
+    FN(36, TEXTWIDTH, fn_notyet, "O")     \
+    FN(37, COS, rtfcos, "O")              \
+    FN(38, SIN, rtfsin, "O")              \
+    FN(39, TAN, rtftan, "O")              \
+    FN(40, ATN, rtfatn, "O")              \
+    FN(41, BITMAPH, fn_notyet, "OO")      \
+    FN(42, BITMAPC, fn_notyet, "OO")      \
+    FN(100, INKEY$, fn_notyet, "")        \
+    FN(101, CHR$, rtfchr, "O")            \
+    FN(102, RIGHT$, rtfright, "OO")       \
+    FN(103, LEFT$, rtfleft, "OO")         \
+    FN(104, MID$, rtfmid, "OOO")          \
+    FN(105, STR$, rtfstr, "O")            \
+    FN(106, STRING$, rtfstring, "OO")     \
+    FN(107, SPACE$, rtfspace, "O")        \
+    FN(108, TIME$, rtftime, "")           \
+    FN(109, DATE$, rtfdate, "")           \
+    FN(110, DIR$, fn_notyet, "")          \
+    FN(111, DIR$111, fn_notyet, "O")      \
+    FN(112, DIR$112, fn_notyet, "OO")     \
+    FN(113, UCASE$, rtfucase, "O")        \
+    FN(114, TAB, fn_notyet, "O")          \
+    FN(115, INPUT$, fn_notyet, "O")       \
+    FN(116, INPUT$116, fn_notyet, "OO")   \
+    FN(117, FONTNAME$, fn_notyet, "O")    \
+    FN(118, COMMAND$, rtfcommand, "")     \
+    FN(119, DIALOG$, fn_notyet, "O")      \
+    FN(120, CURDIR$, rtfgetcurdir, "")    \
+    FN(121, CURDIR$DRIVE, rtfgetcurdir1, "O")

@@ -1,0 +1,14 @@
+#pragma once
+// Every statement and function handler named in the statement and function tables.
+// Each subsystem declares its handlers in its own header, included here.
+#include "core/interp/execute.h"
+#include "core/store/arrays.h"
+
+struct Runtime;
+struct FnResult;
+
+void fn_notyet(Runtime& rt, uint16_t code, FnResult& result);
+
+// Runs built-in function `code`; false (and nothing read) when no function has that code.
+bool call_function(Runtime& rt, uint16_t code, FnResult& result);
+[[nodiscard]] char const* function_name(uint16_t code);

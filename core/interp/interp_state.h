@@ -1,0 +1,80 @@
+#pragma once
+// Interpreter state shared by every statement: the code stream and its cursor, the end flag,
+// the error-trapping mode, the gosub stack, DATA pointers and the numeric temporaries.
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/store/values.h"
+
+// One open FOR loop. Frames live in a ForStack that belongs to one execute activation.
+struct ForFrame {
+    int16_t fortype = 0;     // tag of the loop variable
+    uint16_t fornumber = 0;  // its index
+    uint16_t forarraypt = 0; // code offset of its subscript list
+    float fortop = 0;
+    int16_t fortopi = 0;
+    int16_t fortoptype = 0;  // 1: the limit is the integer fortopi
+    float forstep = 0;
+    int16_t forstepi = 0;    // integer step, or the sign (-1 / 1) of a single step
+    int16_t forsteptype = 0; // 1: the step is the integer forstepi
+    uint16_t foryes = 0;     // first statement of the body
+    uint16_t forno = 0;      // just past the loop
+};
+
+struct ForStack {
+    static constexpr int frames = 50;  // frame 0 is never used: 49 open loops at most
+    int forindex = 0;
+    std::array<ForFrame, frames> frame{};
+};
+
+struct InterpState {
+    // The code buffer always holds 64 KiB plus a margin, zero past the program: runpoint is a
+    // 16-bit offset, so every read at runpoint stays inside the buffer, and running off the end
+    // of the code reads opcode 0 (END).
+    static constexpr std::size_t code_buffer_size = 65536 + 64;
+    std::vector<uint8_t> runtime = std::vector<uint8_t>(code_buffer_size, 0);
+    uint32_t codelength = 0;  // LC: bytes of real code
+    int32_t runpointmax = 10;
+    uint16_t runpoint = 0;
+
+    int16_t done = 0;
+    int16_t level = 0;
+    int16_t debuglevel = 0;  // 5: errors of 1000 and above are trapped
+
+    static constexpr int gosub_entries = 50;
+    std::array<int32_t, gosub_entries> runtimegosubs{};
+    int runtimegosubp = 0;
+
+    int32_t firstdatapointer = 0;
+    int32_t datapointer = 0;
+
+    static constexpr int numeric_temporaries = 99;
+    std::array<int16_t, 256> istatementarea{};  // 0 .. 98 used; sized so a byte index is safe
+    std::array<double, 256> statementarea{};
+
+    ForStack* fors = nullptr;  // FOR stack of the innermost running execute activation
+
+    // Text buffers of the evaluator for the results of string functions (left and right).
+    std::unique_ptr<Text> name1 = std::make_unique<Text>();
+    std::unique_ptr<Text> name2 = std::make_unique<Text>();  // FOR stack of the innermost running execute activation
+
+    // COMMON boundaries of the program loaded last.
+    uint16_t endcomint = 0;
+    int32_t endcomlong = 0;
+    uint16_t endcomfloat = 0;
+    uint16_t endcomarray = 0;
+    uint16_t endcomstring = 0;
+
+    // Asked for at every backward-capable jump (GOTO, IF, NEXT, GOSUB, RETURN, CHAIN) and
+    // by every loop that waits for a key, since only those can run for ever: a non-zero
+    // attention (set by the host's signal handlers: Ctrl-Break, SIGTERM, the time limit) or
+    // an exhausted jump budget (the fuzz target bounds runs with it) ends the run there.
+    volatile std::sig_atomic_t* attention = &no_attention;
+    std::sig_atomic_t no_attention = 0;
+    uint64_t jump_budget = UINT64_MAX;
+};
+
+enum Attention : int { attention_none = 0, attention_break = 1, attention_term = 2, attention_time_limit = 3 };

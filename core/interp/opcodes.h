@@ -1,0 +1,109 @@
+#pragma once
+// The statement table: every opcode of the code stream, listed once. The dispatcher's jump
+// table, the disassembler's names and the assembler's mnemonics are all generated from it.
+//
+// OP(code, MNEMONIC, handler, layout)
+//   handler: the function that runs the statement, void handler(Runtime&, uint8_t opcode);
+//            notyet marks a statement this run-time does not carry yet (it ends the run
+//            with error 999 and a note naming the statement).
+//   layout:  the operands after the opcode, for the assembler and the disassembler:
+//            E  expression block with its result operand
+//            T  jump target: 2 bytes the run-time skips, then the 2-byte target
+//            O  one operand (tag, index and the subscripts or arguments it carries)
+//            b  one raw byte          w  one 2-byte big-endian word
+//            D  DATA text: bytes up to a 0 byte, then 2 skipped bytes and a 2-byte link
+//            M  DIM: element tag byte, slot word, count byte n, then n expression blocks
+//            ?  not known to the tools: shown as raw bytes up to the next statement
+//
+// Opcodes not listed (1, 9, 47-60, 62-199, 203-205, 208, 216-220, 233, 253-255) are not
+// statements: the dispatcher raises error 999 for them.
+#define KQ_OPCODES(OP)                                   \
+    OP(0, END, op_end, "")                               \
+    OP(2, CHAIN, op_chain, "E")                          \
+    OP(3, FIELD, notyet, "EE")                           \
+    OP(4, FIELDITEM, notyet, "EE")                       \
+    OP(5, PUT, notyet, "EE")                             \
+    OP(6, PUTREC, notyet, "EEE")                         \
+    OP(7, GET, notyet, "EE")                             \
+    OP(8, GETREC, notyet, "EEE")                         \
+    OP(10, SETCOM, notyet, "EE")                         \
+    OP(11, BUTTONDEF, notyet, "EEEEEEEEEEE")             \
+    OP(12, BUTTON12, notyet, "E")                        \
+    OP(13, BUTTON13, notyet, "E")                        \
+    OP(14, BUTTON14, notyet, "E")                        \
+    OP(15, SCROLLAREA, notyet, "EEEE")                   \
+    OP(16, MAINMENU, notyet, "EEEEEEEEEEE")              \
+    OP(17, SUBMENU, notyet, "EEE")                       \
+    OP(18, MENUITEM18, notyet, "E")                      \
+    OP(19, MENUITEM19, notyet, "E")                      \
+    OP(20, SCREEN, notyet, "EEEE")                       \
+    OP(21, LINE, notyet, "bEEbEEEbE")                    \
+    OP(22, COLOR, notyet, "E")                           \
+    OP(23, CIRCLE, notyet, "bEEEEEEE")                   \
+    OP(24, PAINT, notyet, "bEEEEE")                      \
+    OP(25, PSET, notyet, "bEEE")                         \
+    OP(26, PRESET, notyet, "bEEE")                       \
+    OP(27, GETG, notyet, "bEEbEEE")                      \
+    OP(28, PUTG, notyet, "bEEEb")                        \
+    OP(29, POSITION, notyet, "EEEEE")                    \
+    OP(30, CREATEFONT, notyet, "EEEEEEEEEEEEEEE")        \
+    OP(31, ONPAINT, notyet, "T")                         \
+    OP(32, PALETTE, notyet, "EE")                        \
+    OP(33, RANDOMIZE, rtrandomize, "E")                  \
+    OP(34, SELECTFONT, notyet, "E")                      \
+    OP(35, LOADBITMAP, notyet, "EEEEEEEEEEE")            \
+    OP(36, STOREBITMAP, notyet, "EEEEEEEE")              \
+    OP(37, SHELL, notyet, "E")                           \
+    OP(38, SOUND, notyet, "EE")                          \
+    OP(39, CREATEBITMAP, notyet, "EEEE")                 \
+    OP(40, SELECTBITMAP, notyet, "E")                    \
+    OP(41, COPYBITS, notyet, "EEEEEEEEO")                \
+    OP(42, DIALOG, notyet, "EEEEEEE")                    \
+    OP(43, DIR43, notyet, "E")                           \
+    OP(44, DIR44, notyet, "E")                           \
+    OP(45, DIALOG45, notyet, "EEEE")                     \
+    OP(46, DIALOG46, notyet, "EEEE")                     \
+    OP(61, LET, op_let, "EE")                            \
+    OP(200, PRINT, notyet, "E")                          \
+    OP(201, GOTO, op_goto, "T")                          \
+    OP(202, IF, op_if, "ET")                             \
+    OP(206, PRINTSEMI, notyet, "E")                      \
+    OP(207, DIM, makedim, "M")                           \
+    OP(209, PRINTCOMMA, notyet, "E")                     \
+    OP(210, INPUT, notyet, "E")                          \
+    OP(211, PRINTEND, notyet, "")                        \
+    OP(212, GOSUB, procgosub, "T")                       \
+    OP(213, RETURN, op_return, "")                       \
+    OP(214, STOP, procstop, "")                          \
+    OP(215, LOCATE, notyet, "EEE")                       \
+    OP(221, CLS, notyet, "")                             \
+    OP(222, BEEP, notyet, "")                            \
+    OP(223, DATA, procdata, "D")                         \
+    OP(224, RESTORE, op_restore, "T")                    \
+    OP(225, READ, rtfread, "E")                          \
+    OP(226, USING, rtprintu, "E")                        \
+    OP(227, USINGITEM, rtprintuc, "E")                   \
+    OP(228, COLOR2, notyet, "EE")                        \
+    OP(229, OPEN, notyet, "EEEbbb")                      \
+    OP(230, USINGLAST, rtprintuc, "E")                   \
+    OP(231, CLOSE, notyet, "E")                          \
+    OP(232, FPRINT, notyet, "E")                         \
+    OP(234, FPRINTSEMI, notyet, "E")                     \
+    OP(235, FPRINTCOMMA, notyet, "E")                    \
+    OP(236, SETFILE, notyet, "E")                        \
+    OP(237, INPUTNOLF, notyet, "E")                      \
+    OP(238, FINPUT, notyet, "E")                         \
+    OP(239, FOR, op_for, "EEEOT")                        \
+    OP(240, NEXT, op_next, "")                           \
+    OP(241, LPRINTON, op_printer_on, "")                 \
+    OP(242, ERRORMODE, op_error_mode, "E")               \
+    OP(243, LINEINPUT, notyet, "E")                      \
+    OP(244, GET244, notyet, "E")                         \
+    OP(245, PUT245, notyet, "E")                         \
+    OP(246, FILE246, notyet, "E")                        \
+    OP(247, FILE247, notyet, "E")                        \
+    OP(248, FILE248, notyet, "E")                        \
+    OP(249, LPRINTOFF, op_printer_off, "")               \
+    OP(250, WRITE, notyet, "E")                          \
+    OP(251, WRITESEMI, notyet, "E")                      \
+    OP(252, LETFIELD, op_let, "EE")

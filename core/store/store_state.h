@@ -1,0 +1,46 @@
+#pragma once
+// Value storage: numeric tables, string descriptors, literals, the string text area and the
+// array storage area. The byte areas keep the program model's exact layouts because programs
+// can observe them (out-of-space errors at fixed sizes, CHAIN compaction, record fields).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct arrayheader {
+    int16_t atype = 0;  // 0 free, else the element tag: 4 single, 5 string, 7 integer, 11 long
+    uint32_t apointer = 0;
+    uint32_t aend = 0;
+    int16_t adimensions = 0;
+};
+
+struct StoreState {
+    std::vector<int16_t> runtimeintvars;
+    std::vector<int32_t> runtimelongvars;
+    std::vector<float> runtimedvars;
+    std::vector<int16_t> runtimeintc;
+    std::vector<int32_t> runtimelongc;
+    std::vector<float> runtimefloatc;
+
+    std::vector<uint8_t> sliteralbuf;   // LT + 1 bytes
+    int32_t sliteralbufp = 0;
+    std::vector<uint8_t> sliteralpbuf;  // LP + 1 bytes (6 per literal)
+    int32_t sliteralpbufp = 0;
+    int32_t sliteralpbufmax = 0;
+
+    // String descriptors: 6 bytes each, 8 bytes of room per descriptor.
+    std::vector<uint8_t> svindex;
+    int32_t svindexmax = 0;
+    std::vector<uint8_t> ssvindex;
+    int32_t ssvindexmax = 0;
+
+    std::vector<uint8_t> svdata;  // string text area of 8-byte blocks
+    uint32_t svdatamax = 0;       // usable bytes
+    uint32_t firstemptyblock = 0;
+    uint32_t maxstringlen = 2048;
+
+    int16_t maxarrays = 100;
+    std::array<arrayheader, 100> arrayindex{};
+    std::vector<uint8_t> freespace;  // array storage area
+    uint32_t maxfreespace = 0;
+    uint32_t freepointer = 0;
+};

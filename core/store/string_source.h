@@ -1,0 +1,29 @@
+#pragma once
+// Reads the characters of a string operand in place: inline descriptor bytes, a block chain
+// in the string text area, literal text or a ready-made buffer. Used where the original
+// run-time read texts without copying them (concatenation, comparison).
+#include <cstdint>
+
+struct Runtime;
+
+class StringSource {
+public:
+    // tag 2 string variable, 33 temporary, 5 element at `sarraye`, 31 literal, 253 buffer
+    // chars/len. `cut` applies the 2048 limit of variable and temporary reads.
+    StringSource(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len,
+                 unsigned var_error, unsigned temp_error, bool cut);
+
+    [[nodiscard]] uint32_t length() const { return m_length; }
+    // Copies up to n characters into out and returns how many were copied.
+    uint32_t read(uint8_t* out, uint32_t n);
+
+private:
+    void start_chain(uint16_t block);
+
+    Runtime& m_rt;
+    uint32_t m_length = 0;
+    uint32_t m_left = 0;
+    uint8_t const* m_flat = nullptr;  // inline, literal or buffer text
+    uint32_t m_block = 0;             // chained text: current block and position in it
+    uint32_t m_in_block = 0;
+};

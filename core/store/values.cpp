@@ -1,0 +1,165 @@
+#include "core/store/values.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/interp/code_stream.h"
+#include "core/interp/errors.h"
+#include "core/interp/handlers.h"
+#include "core/runtime.h"
+#include "core/store/arrays.h"
+#include "core/store/string_heap.h"
+
+void Text::set(char const* s) {
+    std::size_t n = std::strlen(s);
+    len = static_cast<uint32_t>(n > capacity ? capacity : n);
+    std::memcpy(chars, s, len);
+}
+
+void Text::append(uint8_t const* p, uint32_t n) {
+    if (n > capacity - len) n = capacity - len;
+    std::memcpy(chars + len, p, n);
+    len += n;
+}
+
+namespace {
+
+// Conversion toward zero, keeping the low bits; values beyond 64 bits (and NaN) give 0,
+// the low bits of the indefinite integer.
+int64_t truncate64(double v) {
+    if (!(std::fabs(v) < 9.2e18)) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+template <typename T>
+T& checked(Runtime& rt, std::vector<T>& table, uint16_t index, unsigned error) {
+    if (index >= table.size()) fatal_error(rt, error);
+    return table[index];
+}
+
+unsigned temp_index(Runtime& rt, uint16_t index) {
+    if (index >= InterpState::numeric_temporaries) fatal_error(rt, err::bad_temporary_index);
+    return index;
+}
+
+int16_t read_i16(Runtime const& rt, uint32_t at) {
+    return static_cast<int16_t>(rt.freespace[at] | rt.freespace[at + 1] << 8);
+}
+int32_t read_i32(Runtime const& rt, uint32_t at) {
+    uint32_t v = rt.freespace[at] | rt.freespace[at + 1] << 8 | rt.freespace[at + 2] << 16 |
+                 static_cast<uint32_t>(rt.freespace[at + 3]) << 24;
+    return static_cast<int32_t>(v);
+}
+void write_i16(Runtime& rt, uint32_t at, int16_t v) {
+    rt.freespace[at] = static_cast<uint8_t>(v);
+    rt.freespace[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+void write_u32(Runtime& rt, uint32_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) rt.freespace[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+double function_value(Runtime& rt, uint16_t code, Text* text) {
+    Text* scratch = nullptr;
+    std::unique_ptr<Text> own;
+    if (text == nullptr && code >= 100) {
+        own.reset(new Text);  // default-initialised: no 64 KiB clear
+        scratch = own.get();
+    }
+    FnResult result;
+    result.text = text != nullptr ? text : scratch;
+    if (result.text != nullptr) result.text->len = 0;
+    if (!call_function(rt, code, result)) return 0;
+    if (code >= 100) return 0;
+    if (code == 35) return result.number;
+    return static_cast<float>(result.number);
+}
+
+}  // namespace
+
+int16_t to_int16(double v) { return static_cast<int16_t>(static_cast<uint16_t>(truncate64(v))); }
+int32_t to_int32(double v) { return static_cast<int32_t>(static_cast<uint32_t>(truncate64(v))); }
+
+// Element readers shared with the evaluator.
+double read_numeric_element(Runtime& rt, uint8_t t, uint32_t at) {
+    switch (t) {
+    case tag::int_elem: return read_i16(rt, at);
+    case tag::long_elem: return read_i32(rt, at);
+    default: {
+        uint32_t bits = static_cast<uint32_t>(read_i32(rt, at));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    }
+}
+
+void write_int_element(Runtime& rt, uint32_t at, int16_t v) { write_i16(rt, at, v); }
+
+double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sarraye) {
+    if (text != nullptr) text->len = 0;
+    switch (t) {
+    case tag::single_const: return checked(rt, rt.runtimefloatc, index, err::bad_constant_index);
+    case tag::int_const: return checked(rt, rt.runtimeintc, index, err::bad_constant_index);
+    case tag::long_const: return checked(rt, rt.runtimelongc, index, err::bad_constant_index);
+    case tag::single_var: return checked(rt, rt.runtimedvars, index, err::bad_variable_index);
+    case tag::int_var: return checked(rt, rt.runtimeintvars, index, err::bad_variable_index);
+    case tag::long_var: return checked(rt, rt.runtimelongvars, index, err::bad_variable_index);
+    case tag::single_elem:
+    case tag::int_elem:
+    case tag::long_elem: {
+        uint32_t at = pointtoarrayelement(rt, t, index);
+        if (sarraye != nullptr) *sarraye = at;
+        return read_numeric_element(rt, t, at);
+    }
+    case tag::double_temp: return rt.statementarea[temp_index(rt, index)];
+    case tag::int_temp: return rt.istatementarea[temp_index(rt, index)];
+    case tag::string_var: {
+        if (text != nullptr) read_string_var(rt, index, *text, 516);
+        else if (index >= rt.svindexmax) fatal_error(rt, 516);
+        return 0;
+    }
+    case tag::string_temp: {
+        if (text != nullptr) read_string_temp(rt, index, *text, 515);
+        else if (index >= rt.ssvindexmax) fatal_error(rt, 515);
+        return 0;
+    }
+    case tag::string_elem: {
+        uint32_t at = pointtoarrayelement(rt, t, index);
+        if (sarraye != nullptr) *sarraye = at;
+        if (text != nullptr) read_string_elem(rt, at, *text);
+        return 0;
+    }
+    case tag::string_literal:
+        if (text != nullptr) read_literal(rt, index, *text);
+        return 0;
+    case tag::function: return function_value(rt, index, text);
+    default: return 0;
+    }
+}
+
+double getdata_next(Runtime& rt, Text* text, uint8_t* tag_out, uint16_t* index_out) {
+    uint8_t t = code::byte(rt);
+    uint16_t index = code::word(rt);
+    if (tag_out != nullptr) *tag_out = t;
+    if (index_out != nullptr) *index_out = index;
+    return getdata(rt, t, index, text);
+}
+
+void putdata(Runtime& rt, uint8_t t, uint16_t index, double value) {
+    switch (t) {
+    case tag::single_var: checked(rt, rt.runtimedvars, index, err::bad_variable_index) = static_cast<float>(value); break;
+    case tag::int_var: checked(rt, rt.runtimeintvars, index, err::bad_variable_index) = to_int16(value); break;
+    case tag::long_var: checked(rt, rt.runtimelongvars, index, err::bad_variable_index) = to_int32(value); break;
+    case tag::single_elem: {
+        uint32_t at = pointtoarrayelement(rt, t, index);
+        float f = static_cast<float>(value);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        write_u32(rt, at, bits);
+        break;
+    }
+    case tag::int_elem: write_i16(rt, pointtoarrayelement(rt, t, index), to_int16(value)); break;
+    case tag::long_elem: write_u32(rt, pointtoarrayelement(rt, t, index), static_cast<uint32_t>(to_int32(value))); break;
+    default: break;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The dkqrun command line.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct DkqOptions {
+    bool headless = false;
+    bool stdio = false;          // stream mode: chosen automatically when stdout is no terminal
+    bool no_sound = false;
+    std::string keys;            // --keys: keystrokes queued before the program starts
+    std::string screen_dump;     // --screen-dump FILE
+    std::string attr_dump;       // --attr-dump FILE
+    std::vector<std::pair<char, std::string>> drives;  // --drive X=DIR
+    std::string com1, com2;      // --com1/--com2 DEVICE
+    std::string printer;         // --printer FILE
+    std::optional<double> time_limit;  // --time-limit SECONDS
+    std::string program;         // PROGRAM
+    std::optional<std::string> command_text;  // COMMAND-TEXT
+    bool help = false;
+    bool version = false;
+};
+
+struct OptionsError {
+    std::string message;
+};
+
+// Parses argv[1..]; throws OptionsError for an unknown option or a missing value.
+[[nodiscard]] DkqOptions parse_dkq_options(int argc, char const* const* argv);
+
+[[nodiscard]] char const* dkq_usage();

@@ -1,0 +1,87 @@
+#include "tests/support/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tools/lib/kqasm.h"
+
+extern char** environ;
+
+std::string make_temp_dir() {
+    char tmpl[] = "/tmp/kqtest-XXXXXX";
+    char* d = mkdtemp(tmpl);
+    if (d == nullptr) std::abort();
+    return d;
+}
+
+std::string write_program(std::string const& listing, std::string const& dir, std::string const& name) {
+    std::vector<uint8_t> bytes = kqasm::assemble(listing);
+    std::string path = dir + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+namespace {
+
+std::string slurp(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& options) {
+    std::string dir = options.workdir.empty() ? make_temp_dir() : options.workdir;
+    std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+    std::vector<std::string> argv_s{KQ_DKQRUN};
+    for (auto const& a : options.extra_args) argv_s.push_back(a);
+    for (auto const& a : args) argv_s.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    pid_t pid;
+    RunResult r;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+        r.exit_code = -1;
+        return r;
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.stdout_text = slurp(out_path);
+    r.stderr_text = slurp(err_path);
+    return r;
+}
+
+RunResult run_dkqrun_listing(std::string const& listing, RunOptions const& options) {
+    RunOptions o = options;
+    if (o.workdir.empty()) o.workdir = make_temp_dir();
+    write_program(listing, o.workdir);
+    std::vector<std::string> args{"--headless", "--screen-dump", o.workdir + "/.screen"};
+    if (!o.keys.empty()) {
+        args.push_back("--keys");
+        args.push_back(o.keys);
+    }
+    args.push_back("PROG.EXE");
+    if (!o.command_text.empty()) args.push_back(o.command_text);
+    RunResult r = run_dkqrun(args, o);
+    r.screen = slurp(o.workdir + "/.screen");
+    return r;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Running programs in tests: in-process (assemble a listing, load, run headless) and as a
+// real dkqrun process.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Runtime;
+
+struct RunOptions {
+    std::string keys;             // --keys syntax
+    std::string command_text;     // COMMAND$ source text
+    std::vector<std::string> extra_args;  // for run_dkqrun: options placed before the program
+    std::string workdir;          // current directory for the run (empty: a fresh temp dir)
+};
+
+struct RunResult {
+    int exit_code = 0;
+    std::string stdout_text;
+    std::string stderr_text;
+    std::string screen;           // screen dump (25 rows, trailing blanks cut, LF each)
+};
+
+// Assembles the listing into <dir>/PROG.EXE and returns the path.
+std::string write_program(std::string const& listing, std::string const& dir, std::string const& name = "PROG.EXE");
+
+// Makes a fresh temporary directory (removed at process exit is not guaranteed).
+std::string make_temp_dir();
+
+// Runs the real dkqrun binary headless on a listing: --headless --screen-dump, plus options.
+RunResult run_dkqrun_listing(std::string const& listing, RunOptions const& options = {});
+
+// Runs dkqrun with explicit arguments (no listing), in options.workdir.
+RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& options = {});
