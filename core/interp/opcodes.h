@@ -81,11 +81,11 @@
     OP(223, DATA, procdata, "D")                         \
     OP(224, RESTORE, op_restore, "T")                    \
     OP(225, READ, rtfread, "E")                          \
-    OP(226, USING, rtprintu, "E")                        \
-    OP(227, USINGITEM, rtprintuc, "E")                   \
+    OP(226, USING, notyet, "E")                          \
+    OP(227, USINGITEM, notyet, "E")                      \
     OP(228, COLOR2, notyet, "EE")                        \
     OP(229, OPEN, notyet, "EEEbbb")                      \
-    OP(230, USINGLAST, rtprintuc, "E")                   \
+    OP(230, USINGLAST, notyet, "E")                      \
     OP(231, CLOSE, notyet, "E")                          \
     OP(232, FPRINT, notyet, "E")                         \
     OP(234, FPRINTSEMI, notyet, "E")                     \

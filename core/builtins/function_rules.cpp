@@ -1,0 +1,56 @@
+#include "core/builtins/function_rules.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "core/store/values.h"
+
+uint32_t count_of(double n, uint32_t cap) {
+    if (!(n > 0)) return 0;
+    if (n >= cap) return cap;
+    return static_cast<uint32_t>(n);
+}
+
+double start_of(double start) {
+    double const t = std::trunc(start);
+    return t >= 1 ? t : 1;  // NaN fails the test too
+}
+
+float int_value(double x) {
+    double r = static_cast<float>(x);
+    if (r < 0 && r != std::floor(r)) r -= 1;
+    if (!(r < 0)) r += 1e-7;
+    return static_cast<float>(to_int16(r));
+}
+
+float fix_value(double x) {
+    double r = static_cast<float>(x);
+    if (!(r < 0)) r += 1e-7;
+    return static_cast<float>(to_int16(r));
+}
+
+double instr_of(uint8_t const* s, uint32_t slen, uint8_t const* t, uint32_t tlen, double start) {
+    if (tlen == 0) return start;
+    if (start > slen) return 0;
+    std::string_view const text(reinterpret_cast<char const*>(s), slen);
+    std::string_view const pattern(reinterpret_cast<char const*>(t), tlen);
+    std::size_t const found = text.find(pattern, static_cast<std::size_t>(start) - 1);
+    return found == std::string_view::npos ? 0 : static_cast<double>(found + 1);
+}
+
+int32_t bios_ticks(std::tm const& local, long microseconds) {
+    int64_t const seconds = int64_t{local.tm_hour} * 3600 + int64_t{local.tm_min} * 60 + local.tm_sec;
+    int64_t const micros = seconds * 1000000 + microseconds;
+    return static_cast<int32_t>(micros * 182 / 10000000);
+}
+
+uint32_t time_text(std::tm const& local, char* out) {
+    int const n = std::snprintf(out, 48, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return n < 0 ? 0 : static_cast<uint32_t>(n < 48 ? n : 47);
+}
+
+uint32_t date_text(std::tm const& local, char* out) {
+    int const n = std::snprintf(out, 48, "%02d/%02d/%4d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    return n < 0 ? 0 : static_cast<uint32_t>(n < 48 ? n : 47);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The value rules of the built-in functions, as pure functions of their arguments, so that
+// the handlers only read operands and deliver results.
+#include <cstdint>
+#include <ctime>
+
+// Counts that produce text (MID$, STRING$, SPACE$) are limited to this many characters.
+inline constexpr uint32_t text_count_limit = 2048;
+
+// A count or position given as a number, truncated toward zero: negative (and NaN) counts
+// become 0; larger values are capped at `cap`.
+[[nodiscard]] uint32_t count_of(double n, uint32_t cap);
+// A 1-based start position, truncated; starts below 1 become 1.
+[[nodiscard]] double start_of(double start);
+
+// INT and FIX with their 1E-7 allowance and 16-bit results.
+[[nodiscard]] float int_value(double x);
+[[nodiscard]] float fix_value(double x);
+
+// INSTR: the 1-based position of t in s searching from `start` (already through start_of),
+// `start` itself for an empty t, 0 when t does not occur.
+[[nodiscard]] double instr_of(uint8_t const* s, uint32_t slen, uint8_t const* t, uint32_t tlen, double start);
+
+// The random number generator: the classic 15-bit linear congruential generator, so every
+// platform produces the same sequence from the same seed (1 by default).
+[[nodiscard]] inline uint32_t rnd_next(uint32_t& seed) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed / 65536u) % 32768u;
+}
+
+// BIOS-style tick count since midnight, 18.2 ticks per second, from local time.
+[[nodiscard]] int32_t bios_ticks(std::tm const& local, long microseconds);
+
+// TIME$ ("hh:mm:ss") and DATE$ ("mm/dd/yyyy"); out needs 48 bytes. Returns the length.
+uint32_t time_text(std::tm const& local, char* out);
+uint32_t date_text(std::tm const& local, char* out);

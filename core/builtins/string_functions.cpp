@@ -1,0 +1,163 @@
+// The string functions and the MID$ statement. Results are built in place in the caller's
+// text buffer; work texts come from the runtime's scratch stack, so no call allocates.
+#include <cmath>
+#include <cstring>
+
+#include "core/builtins/arguments.h"
+#include "core/builtins/builtins.h"
+#include "core/builtins/function_rules.h"
+#include "core/builtins/number_format.h"
+#include "core/interp/code_stream.h"
+#include "core/interp/errors.h"
+#include "core/store/conversions.h"
+#include "core/store/string_heap.h"
+
+namespace {
+
+inline constexpr unsigned asc_of_empty_text = 1004;
+
+// Keeps `count` characters of out starting at `from` (both within out's length).
+void keep_range(Text& out, uint32_t from, uint32_t count) {
+    if (from > 0 && count > 0) std::memmove(out.chars, out.chars + from, count);
+    out.len = count;
+}
+
+void fill(Text& out, uint8_t ch, uint32_t count) {
+    std::memset(out.chars, ch, count);
+    out.len = count;
+}
+
+}  // namespace
+
+void rtfasc(Runtime& rt, uint16_t, FnResult& result) {
+    ScratchText s(rt);
+    text_argument(rt, *s);
+    if (s->len == 0) {
+        result.number = 0;
+        displayrterror(rt, asc_of_empty_text);  // returns only when trapped: the result stays 0
+        return;
+    }
+    result.number = s->chars[0];
+}
+
+void rtflen(Runtime& rt, uint16_t, FnResult& result) {
+    ScratchText s(rt);
+    text_argument(rt, *s);
+    result.number = s->len;
+}
+
+void rtfval(Runtime& rt, uint16_t, FnResult& result) {
+    ScratchText s(rt);
+    text_argument(rt, *s);
+    result.number = to_single(dos_atof(s->chars, s->len));
+}
+
+void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
+    double const start = code == 22 ? start_of(number_argument(rt)) : 1;
+    ScratchText s(rt);
+    ScratchText t(rt);
+    text_argument(rt, *s);
+    text_argument(rt, *t);
+    result.number = to_single(instr_of(s->chars, s->len, t->chars, t->len, start));
+}
+
+void rtfchr(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    double const n = number_argument(rt);
+    out->chars[0] = static_cast<uint8_t>(to_int16(to_single(n)) & 0xFF);
+    out->len = 1;
+}
+
+void rtfleft(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    text_argument(rt, *out);
+    double const n = number_argument(rt);
+    if (out->len >= n) keep_range(*out, 0, count_of(n, out->len));
+}
+
+void rtfright(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    text_argument(rt, *out);
+    double const n = number_argument(rt);
+    uint32_t const length = out->len;
+    if (!(length >= n)) return;  // n beyond the text (or NaN): all of it
+    uint32_t const count = count_of(n, length);
+    // The start comes from the difference before truncation, so a fractional n selects from a
+    // position nearer the start of the text: RIGHT$("abcde", 2.5) is "cd".
+    uint32_t const from = count == 0 ? 0 : count_of(length - n, length - count);
+    keep_range(*out, from, count);
+}
+
+void rtfmid(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    text_argument(rt, *out);
+    double const start = start_of(number_argument(rt));
+    uint32_t const count = count_of(number_argument(rt), text_count_limit);
+    uint32_t const length = out->len;
+    if (start > length) {
+        out->len = 0;
+        return;
+    }
+    uint32_t const from = static_cast<uint32_t>(start) - 1;
+    keep_range(*out, from, count < length - from ? count : length - from);
+}
+
+void rtfstr(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    uint8_t t = 0;
+    double const value = text_argument(rt, *out, &t);
+    char text[number_text_capacity];
+    bool const integer = t == tag::int_var || t == tag::int_elem || t == tag::int_const;
+    uint32_t const n = integer ? format_str_integer(to_int16(value), text) : format_str_number(value, text);
+    std::memcpy(out->chars, text, n);
+    out->len = n;
+}
+
+void rtfstring(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    uint32_t const count = count_of(number_argument(rt), text_count_limit);
+    uint8_t t = 0;
+    uint16_t index = 0;
+    double const x = text_argument(rt, *out, &t, &index);
+    uint8_t ch = 0;
+    if (is_string_operand(t, index)) {
+        ch = out->len > 0 ? out->chars[0] : 0;
+    } else {
+        ch = static_cast<uint8_t>(to_int16(x) & 0xFF);
+    }
+    fill(*out, ch, count);
+}
+
+void rtfspace(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    fill(*out, ' ', count_of(number_argument(rt), text_count_limit));
+}
+
+void rtfucase(Runtime& rt, uint16_t, FnResult& result) {
+    ResultText out(rt, result);
+    text_argument(rt, *out);
+    for (uint32_t i = 0; i < out->len; ++i) {
+        uint8_t& ch = out->chars[i];
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - ('a' - 'A'));
+    }
+}
+
+void rtsmid(Runtime& rt, uint8_t const* chars, uint32_t len) {
+    ScratchText target(rt);
+    uint8_t const t = code::byte(rt);
+    uint16_t const index = code::word(rt);
+    uint32_t sarraye = 0;
+    getdata(rt, t, index, target.get(), &sarraye);
+    double const start = number_argument(rt);
+    uint32_t count = count_of(number_argument(rt), text_count_limit);
+    if (t != tag::string_var && t != tag::string_elem) return;
+    uint32_t const length = target->len;
+    if (!(start <= length)) return;  // a start beyond the text changes nothing
+    uint32_t p = static_cast<uint32_t>(start_of(start));
+    for (uint32_t k = 0; count > 0 && p <= length && k < len; ++p, ++k, --count) target->chars[p - 1] = chars[k];
+    if (t == tag::string_var) {
+        putstring(rt, index, target->chars, length);
+    } else {
+        putastring(rt, sarraye, target->chars, length);
+    }
+}
