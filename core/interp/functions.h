@@ -15,7 +15,7 @@
     FN(12, CSRLIN, fn_notyet, "")             \
     FN(13, POS, fn_notyet, "O")               \
     FN(15, RND, rtfrnd, "")                   \
-    FN(18, EOF, fn_notyet, "O")               \
+    FN(18, EOF, rtfeof, "O")                  \
     FN(19, FRE, rtffreemem, "")               \
     FN(20, TIMER, rtftimer, "")               \
     FN(21, OSTYPE, rtfostype, "")             \
@@ -23,7 +23,7 @@
     FN(23, INSTR, rtfinstr, "OO")             \
     FN(24, ABS, rtfabs, "O")                  \
     FN(25, FIX, rtffix, "O")                  \
-    FN(26, LOC, fn_notyet, "O")               \
+    FN(26, LOC, rtfeof, "O")                  \
     FN(27, COMSTAT, fn_notyet, "O")           \
     FN(28, MOUSEON, fn_notyet, "")            \
     FN(29, MOUSEX, fn_notyet, "")             \
@@ -50,13 +50,13 @@
     FN(107, SPACE$, rtfspace, "O")            \
     FN(108, TIME$, rtftime, "")               \
     FN(109, DATE$, rtfdate, "")               \
-    FN(110, DIR$, fn_notyet, "")              \
-    FN(111, DIR$111, fn_notyet, "O")          \
-    FN(112, DIR$112, fn_notyet, "OO")         \
+    FN(110, DIR$, rtfdir, "")                 \
+    FN(111, DIR$111, rtfdir, "O")             \
+    FN(112, DIR$112, rtfdir, "OO")            \
     FN(113, UCASE$, rtfucase, "O")            \
     FN(114, TAB, fn_notyet, "O")              \
-    FN(115, INPUT$, fn_notyet, "O")           \
-    FN(116, INPUT$116, fn_notyet, "OO")       \
+    FN(115, INPUT$, rtfinputd, "O")           \
+    FN(116, INPUT$116, rtfinputd, "OO")       \
     FN(117, FONTNAME$, fn_notyet, "O")        \
     FN(118, COMMAND$, rtfcommand, "")         \
     FN(119, DIALOG$, fn_notyet, "O")          \

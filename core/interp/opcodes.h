@@ -20,12 +20,12 @@
 #define KQ_OPCODES(OP)                                   \
     OP(0, END, op_end, "")                               \
     OP(2, CHAIN, op_chain, "E")                          \
-    OP(3, FIELD, notyet, "EE")                           \
-    OP(4, FIELDITEM, notyet, "EE")                       \
-    OP(5, PUT, notyet, "EE")                             \
-    OP(6, PUTREC, notyet, "EEE")                         \
-    OP(7, GET, notyet, "EE")                             \
-    OP(8, GETREC, notyet, "EEE")                         \
+    OP(3, FIELD, rtfield, "EE")                          \
+    OP(4, FIELDITEM, rtfield, "EE")                      \
+    OP(5, PUT, rtput, "EE")                              \
+    OP(6, PUTREC, rtput, "EEE")                          \
+    OP(7, GET, rtget, "EE")                              \
+    OP(8, GETREC, rtget, "EEE")                          \
     OP(10, SETCOM, notyet, "EE")                         \
     OP(11, BUTTONDEF, notyet, "EEEEEEEEEEE")             \
     OP(12, BUTTON12, notyet, "E")                        \
@@ -53,14 +53,14 @@
     OP(34, SELECTFONT, notyet, "E")                      \
     OP(35, LOADBITMAP, notyet, "EEEEEEEEEEE")            \
     OP(36, STOREBITMAP, notyet, "EEEEEEEE")              \
-    OP(37, SHELL, notyet, "E")                           \
-    OP(38, SOUND, notyet, "EE")                          \
+    OP(37, SHELL, rtshell, "E")                          \
+    OP(38, SOUND, rtsound_stmt, "EE")                    \
     OP(39, CREATEBITMAP, notyet, "EEEE")                 \
     OP(40, SELECTBITMAP, notyet, "E")                    \
     OP(41, COPYBITS, notyet, "EEEEEEEEO")                \
     OP(42, DIALOG, notyet, "EEEEEEE")                    \
-    OP(43, DIR43, notyet, "E")                           \
-    OP(44, DIR44, notyet, "E")                           \
+    OP(43, DIR43, rtdirstuff, "E")                       \
+    OP(44, DIR44, rtdirstuff, "E")                       \
     OP(45, DIALOG45, notyet, "EEEE")                     \
     OP(46, DIALOG46, notyet, "EEEE")                     \
     OP(61, LET, op_let, "EE")                            \
@@ -84,26 +84,26 @@
     OP(226, USING, notyet, "E")                          \
     OP(227, USINGITEM, notyet, "E")                      \
     OP(228, COLOR2, notyet, "EE")                        \
-    OP(229, OPEN, notyet, "EEEbbb")                      \
+    OP(229, OPEN, rtopen, "EEEbbb")                      \
     OP(230, USINGLAST, notyet, "E")                      \
-    OP(231, CLOSE, notyet, "E")                          \
-    OP(232, FPRINT, notyet, "E")                         \
-    OP(234, FPRINTSEMI, notyet, "E")                     \
-    OP(235, FPRINTCOMMA, notyet, "E")                    \
-    OP(236, SETFILE, notyet, "E")                        \
+    OP(231, CLOSE, rtclose, "E")                         \
+    OP(232, FPRINT, rtfprint_item, "E")                  \
+    OP(234, FPRINTSEMI, rtfprint_item, "E")              \
+    OP(235, FPRINTCOMMA, rtfprint_item, "E")             \
+    OP(236, SETFILE, rtsetfile, "E")                     \
     OP(237, INPUTNOLF, notyet, "E")                      \
-    OP(238, FINPUT, notyet, "E")                         \
+    OP(238, FINPUT, rtfinput, "E")                       \
     OP(239, FOR, op_for, "EEEOT")                        \
     OP(240, NEXT, op_next, "")                           \
     OP(241, LPRINTON, op_printer_on, "")                 \
     OP(242, ERRORMODE, op_error_mode, "E")               \
-    OP(243, LINEINPUT, notyet, "E")                      \
-    OP(244, GET244, notyet, "E")                         \
-    OP(245, PUT245, notyet, "E")                         \
-    OP(246, FILE246, notyet, "E")                        \
-    OP(247, FILE247, notyet, "E")                        \
-    OP(248, FILE248, notyet, "E")                        \
+    OP(243, LINEINPUT, rtflineinput, "E")                \
+    OP(244, GET244, rtget, "E")                          \
+    OP(245, PUT245, rtput, "E")                          \
+    OP(246, FILE246, rtfilestuff, "E")                   \
+    OP(247, FILE247, rtfilestuff, "E")                   \
+    OP(248, FILE248, rtfilestuff, "E")                   \
     OP(249, LPRINTOFF, op_printer_off, "")               \
-    OP(250, WRITE, notyet, "E")                          \
-    OP(251, WRITESEMI, notyet, "E")                      \
+    OP(250, WRITE, rtfwrite_item, "E")                   \
+    OP(251, WRITESEMI, rtfwrite_item, "E")               \
     OP(252, LETFIELD, op_let, "EE")

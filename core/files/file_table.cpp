@@ -1,0 +1,256 @@
+// The file table: OPEN, CLOSE, the entry lookup and the shared operand helpers.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/files/files.h"
+#include "core/files/files_internal.h"
+#include "core/interp/code_stream.h"
+#include "core/interp/errors.h"
+#include "core/interp/evaluate.h"
+#include "core/store/arrays.h"
+#include "core/store/string_heap.h"
+#include "core/store/values.h"
+
+namespace files {
+
+DosDrives& drives(Runtime& rt) {
+    DosDrives& d = rt.drives;
+    bool any = std::any_of(d.root.begin(), d.root.end(), [](std::string const& r) { return !r.empty(); });
+    if (!any) {
+        map_drive(d, 'C', ".");
+        d.current = 2;
+    }
+    return d;
+}
+
+Target read_target(Runtime& rt) {
+    skip_or_evaluate(rt);
+    Target t;
+    t.tag = code::byte(rt);
+    t.index = code::word(rt);
+    return t;
+}
+
+void skip_target(Runtime& rt, Target const& t) {
+    switch (t.tag) {
+    case tag::single_elem:
+    case tag::string_elem:
+    case tag::int_elem:
+    case tag::long_elem: (void)pointtoarrayelement(rt, t.tag, t.index); break;
+    case tag::function: {
+        auto scratch = std::make_unique<Text>();
+        (void)getdata(rt, t.tag, t.index, scratch.get());
+        break;
+    }
+    default: break;
+    }
+}
+
+void store_text(Runtime& rt, Target const& t, uint8_t const* chars, uint32_t len) {
+    if (t.tag == tag::string_var) putstring(rt, t.index, chars, len);
+    else if (t.tag == tag::string_elem) putastring(rt, pointtoarrayelement(rt, t.tag, t.index), chars, len);
+    else skip_target(rt, t);
+}
+
+void channel_write(fcblayout& f, uint8_t const* chars, std::size_t n) {
+    std::FILE* s = f.filenumber;
+    if (s == nullptr) return;
+    prepare_write(f);
+    if (!is_text_output(f.opentype)) {
+        fwrite_unlocked(chars, 1, n, s);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (chars[i] == '\n') putc_unlocked('\r', s);
+        putc_unlocked(chars[i], s);
+    }
+}
+
+}  // namespace files
+
+namespace {
+
+using files::drives;
+
+constexpr std::size_t stream_buffer_size = 64 * 1024;
+
+enum : int16_t { mode_random = 1, mode_input = 2, mode_output = 3, mode_binary = 4, mode_append = 5, mode_com = 6 };
+
+bool is_directory(std::string const& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A DOS drive refuses to write a read-only file, even where the host user (root) could.
+bool is_read_only(std::string const& host) {
+    std::size_t slash = host.rfind('/');
+    return (dos_attributes(host, host.substr(slash + 1)) & dosattr::readonly) != 0;
+}
+
+std::FILE* open_existing(HostPath const& p, bool for_writing) {
+    if (!p.ok || !p.exists || is_directory(p.host)) return nullptr;
+    if (for_writing && is_read_only(p.host)) return nullptr;
+    return std::fopen(p.host.c_str(), for_writing ? "r+b" : "rb");
+}
+
+std::FILE* open_created(HostPath const& p, char const* mode) {
+    if (!p.ok) return nullptr;
+    if (p.exists && (is_directory(p.host) || is_read_only(p.host))) return nullptr;
+    return std::fopen(p.host.c_str(), mode);
+}
+
+// Append continues over the Ctrl-Z that this run-time's CLOSE wrote. A file that does not
+// end in Ctrl-Z (written by another program) keeps its last byte: appending after it.
+void position_for_append(std::FILE* f) {
+    if (fseeko(f, -1, SEEK_END) == 0 && std::fgetc(f) == 26) fseeko(f, -1, SEEK_END);
+    else fseeko(f, 0, SEEK_END);
+}
+
+struct Opened {
+    std::FILE* stream = nullptr;
+    bool append_existing = false;  // append mode found the file: position before writing
+};
+
+Opened open_stream(int16_t mode, uint8_t access, HostPath const& p) {
+    switch (mode) {
+    case mode_input: return {open_existing(p, false)};
+    case mode_output: return {open_created(p, "wb")};
+    case mode_random:
+    case mode_binary: {
+        std::FILE* f = open_existing(p, access != 1);
+        if (f == nullptr && access != 1) f = open_created(p, "w+b");
+        return {f};
+    }
+    case mode_append: {
+        if (std::FILE* f = open_existing(p, true)) return {f, true};
+        return {open_created(p, "wb")};
+    }
+    default: return {};
+    }
+}
+
+// A COM channel name: optional blanks, COM in either case, a digit, optional blanks, ':'.
+bool is_com_name(uint8_t const* s, uint32_t n) {
+    uint32_t i = 0;
+    while (i < n && s[i] == ' ') ++i;
+    if (n - i < 4) return false;
+    if ((s[i] | 0x20) != 'c' || (s[i + 1] | 0x20) != 'o' || (s[i + 2] | 0x20) != 'm') return false;
+    if (s[i + 3] < '0' || s[i + 3] > '9') return false;
+    i += 4;
+    while (i < n && s[i] == ' ') ++i;
+    return i < n && s[i] == ':';
+}
+
+void release(fcblayout& f) {
+    if (f.filenumber != nullptr) std::fclose(f.filenumber);
+    f.filenumber = nullptr;
+    f.fbuffer.clear();
+    f.fbuffer.shrink_to_fit();
+    f.myfields.clear();
+    f.iobuffer.clear();
+    f.iobuffer.shrink_to_fit();
+    f.lastuse = StreamUse::none;
+}
+
+void close_entry(fcblayout& f) {
+    if (files::is_text_output(f.opentype) && f.filenumber != nullptr) {
+        files::prepare_write(f);
+        std::fputc(26, f.filenumber);
+    }
+    release(f);
+    f.usernumber = 0;
+}
+
+int entries_in_use(Runtime const& rt) { return std::clamp<int>(rt.maxfcb, 0, FileState::entries); }
+
+void close_number(Runtime& rt, int16_t number) {
+    for (int i = 0; i < entries_in_use(rt); ++i) {
+        fcblayout& f = rt.fcbs[i];
+        // CLOSE 0 closes every entry in use, including one opened with a negative number,
+        // so that nothing written stays unflushed at the end of a run.
+        if (f.usernumber != 0 && (number == 0 || f.usernumber == number)) close_entry(f);
+    }
+}
+
+}  // namespace
+
+fcblayout* find_fcb(Runtime& rt, int16_t number) {
+    // Number 0 never names a file: every free entry carries usernumber 0.
+    if (number == 0) return nullptr;
+    for (int i = 0; i < entries_in_use(rt); ++i)
+        if (rt.fcbs[i].usernumber == number) return &rt.fcbs[i];
+    return nullptr;
+}
+
+void fmprintf(Runtime&, fcblayout& fcb, uint8_t c) { files::channel_write(fcb, &c, 1); }
+
+void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> const& list) {
+    DosDrives& d = rt.drives;
+    map_drive(d, 'C', ".");
+    for (auto const& [letter, dir] : list) map_drive(d, letter, dir);
+    d.current = 2;
+}
+
+std::string dos_curdir(Runtime& rt, int drive) { return dos_current_directory(drives(rt), drive); }
+
+void rtopen(Runtime& rt, uint8_t opcode) {
+    Text name;
+    eval_string(rt, opcode, name);
+    name.len = std::min<uint32_t>(name.len, 128);
+    int16_t number = eval_int(rt, opcode);
+    int32_t length = eval_int(rt, opcode);
+    auto mode = static_cast<int16_t>(code::byte(rt));
+    uint8_t access = code::byte(rt);
+    (void)code::byte(rt);
+    if (is_com_name(name.chars, name.len))
+        not_built_yet(rt, "OPEN of a COM channel", 229, static_cast<uint16_t>(rt.runpoint));
+
+    int candidate = -1;
+    for (int i = 0; i < entries_in_use(rt); ++i) {
+        if (rt.fcbs[i].usernumber == number) return displayrterror(rt, 1007);
+        if (rt.fcbs[i].usernumber == 0 && candidate < 0) candidate = i;
+    }
+    if (candidate < 0) return displayrterror(rt, 1008);
+    fcblayout& f = rt.fcbs[candidate];
+    f.eofstatus = 0;
+    f.flastchar = 26;
+
+    HostPath path = resolve_dos_path(drives(rt), std::string_view(reinterpret_cast<char const*>(name.chars), name.len));
+    Opened opened = open_stream(mode, access, path);
+    std::FILE* stream = opened.stream;
+    if (stream == nullptr) return displayrterror(rt, mode == mode_input ? 1000 : 1009);
+    f.iobuffer.resize(stream_buffer_size);
+    setvbuf(stream, f.iobuffer.data(), _IOFBF, f.iobuffer.size());
+    if (opened.append_existing) position_for_append(stream);
+    f.filenumber = stream;
+    f.fcurrentcol = 1;
+    f.lastuse = StreamUse::none;
+    if (mode == mode_input) {
+        int c = std::fgetc(stream);
+        if (c == EOF || c == 26) f.eofstatus = 1;
+        else f.flastchar = static_cast<uint8_t>(c);
+    }
+    if (mode == mode_random) {
+        // The record buffer and the FIELD table; a record length below 1 cannot be had.
+        if (length < 1) {
+            release(f);
+            return displayrterror(rt, 1017);
+        }
+        f.fbuffer.assign(static_cast<std::size_t>(length), 0);
+        f.myfields.assign(fcblayout::fields, fieldlayout{});
+    }
+    f.usernumber = number;
+    f.opentype = mode;
+    f.flength = length;
+    f.fieldcount = 0;
+    f.fieldpos = 0;
+}
+
+void rtclose(Runtime& rt, uint8_t opcode) { close_number(rt, eval_int(rt, opcode)); }
+
+void rtclose_all(Runtime& rt) { close_number(rt, 0); }
+
+void rtsetfile(Runtime& rt, uint8_t opcode) { rt.currentfile = eval_int(rt, opcode); }

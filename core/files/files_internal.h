@@ -1,0 +1,53 @@
+#pragma once
+// Helpers shared by the files subsystem's own sources.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/files/file_state.h"
+#include "core/runtime.h"
+
+struct Text;
+
+namespace files {
+
+// The drive table, with C: mapped to the process's current directory when nothing was
+// configured (in-process runs that never saw a command line).
+DosDrives& drives(Runtime& rt);
+
+// A target operand whose tag and index have been read; runpoint stands on its subscripts
+// (array elements) or arguments (tag 253).
+struct Target {
+    uint8_t tag = 0;
+    uint16_t index = 0;
+};
+
+// Runs the target's expression block (its records compute the subscripts) and reads the
+// target's tag and index.
+Target read_target(Runtime& rt);
+// Consumes the subscripts or arguments of a target that receives nothing.
+void skip_target(Runtime& rt, Target const& t);
+// Stores a text into a string variable (tag 2) or string array element (tag 5); any other
+// target is skipped.
+void store_text(Runtime& rt, Target const& t, uint8_t const* chars, uint32_t len);
+
+// Update streams need a seek between a write and a following read and the reverse.
+inline void prepare_write(fcblayout& f) {
+    if (f.lastuse == StreamUse::reading) fseeko(f.filenumber, 0, SEEK_CUR);
+    f.lastuse = StreamUse::writing;
+}
+inline void prepare_read(fcblayout& f) {
+    if (f.lastuse == StreamUse::writing) fseeko(f.filenumber, 0, SEEK_CUR);
+    f.lastuse = StreamUse::reading;
+}
+
+// Writes bytes to the entry's stream; on a text file (output, append) a line feed becomes
+// CR LF.
+void channel_write(fcblayout& f, uint8_t const* chars, std::size_t n);
+inline void channel_write(fcblayout& f, std::string const& s) {
+    channel_write(f, reinterpret_cast<uint8_t const*>(s.data()), s.size());
+}
+
+inline bool is_text_output(int16_t opentype) { return opentype == 3 || opentype == 5; }
+
+}  // namespace files

@@ -1,0 +1,225 @@
+// Random-access records (FIELD, GET, PUT and the record-field assignment) and binary files
+// (GET and PUT at byte positions).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/files/files.h"
+#include "core/files/files_internal.h"
+#include "core/interp/code_stream.h"
+#include "core/interp/errors.h"
+#include "core/interp/evaluate.h"
+#include "core/store/arrays.h"
+#include "core/store/string_heap.h"
+#include "core/store/values.h"
+
+namespace {
+
+using files::Target;
+
+constexpr int16_t mode_random = 1, mode_binary = 4;
+
+// Seeks to a byte offset; positions that are negative or beyond what the host can address
+// leave the stream where it is, and the caller then moves no data.
+bool seek_to(fcblayout& f, double offset) {
+    if (!(offset >= 0) || offset > 9.0e18) return false;
+    f.lastuse = StreamUse::none;  // the seek itself separates reads from writes
+    return fseeko(f.filenumber, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+// The element descriptor of a FIELD entry of tag 5, or -1 when its array has gone.
+int64_t field_element(Runtime& rt, fieldlayout const& fl) {
+    if (fl.sarnumber < 0 || fl.sarnumber >= static_cast<int>(rt.arrayindex.size())) return -1;
+    arrayheader const& a = rt.arrayindex[fl.sarnumber];
+    int64_t at = static_cast<int64_t>(a.apointer) + fl.fieldnumber;
+    if (a.atype != tag::string_elem || at < 0 || at + 6 > static_cast<int64_t>(rt.freespace.size())) return -1;
+    return at;
+}
+
+// Copies the field's bytes of the record buffer into its variable.
+void assign_field(Runtime& rt, fcblayout const& f, fieldlayout const& fl) {
+    int start = fl.fieldstart, width = fl.fieldend - fl.fieldstart + 1;
+    if (width < 0 || start < 0 || start + width > static_cast<int>(f.fbuffer.size())) return;
+    uint8_t const* bytes = f.fbuffer.data() + start;
+    if (fl.fieldtype == tag::string_var) putstring(rt, static_cast<uint16_t>(fl.fieldnumber), bytes, width);
+    else if (int64_t at = field_element(rt, fl); at >= 0) putastring(rt, static_cast<uint32_t>(at), bytes, width);
+}
+
+// The current length of a string variable or element, from its descriptor.
+uint32_t current_length(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarraye) {
+    if (tag == tag::string_var) {
+        std::size_t at = static_cast<std::size_t>(index) * 6;
+        if (index >= rt.svindexmax || at + 6 > rt.svindex.size()) return 0;
+        return descriptor_length(&rt.svindex[at]);
+    }
+    if (sarraye + 6 > rt.freespace.size()) return 0;
+    return descriptor_length(&rt.freespace[sarraye]);
+}
+
+void put_record(fcblayout& f, double p) {
+    if (p > 0 && !seek_to(f, std::trunc(static_cast<float>(static_cast<float>(f.flength) * static_cast<float>(p - 1)))))
+        return;
+    files::prepare_write(f);
+    fwrite_unlocked(f.fbuffer.data(), 1, f.fbuffer.size(), f.filenumber);
+}
+
+void put_bytes(fcblayout& f, double p, Text const* data) {
+    if (p > 0 && !seek_to(f, std::trunc(p) - 1)) return;
+    if (data == nullptr) return;
+    files::prepare_write(f);
+    fwrite_unlocked(data->chars, 1, data->len, f.filenumber);
+}
+
+void get_record(Runtime& rt, fcblayout& f, double p) {
+    if (p > 0 && !seek_to(f, std::trunc(static_cast<double>(f.flength) * (p - 1)))) {
+        f.eofstatus = 1;
+        return;
+    }
+    files::prepare_read(f);
+    f.eofstatus = 0;
+    std::vector<uint8_t> work(f.fbuffer.size());
+    std::size_t got = fread_unlocked(work.data(), 1, work.size(), f.filenumber);
+    if (got < work.size()) {
+        f.eofstatus = 1;
+        clearerr_unlocked(f.filenumber);
+    }
+    std::copy_n(work.begin(), got, f.fbuffer.begin());
+    for (fieldlayout const& fl : f.myfields)
+        if (fl.fieldtype == tag::string_var || fl.fieldtype == tag::string_elem) assign_field(rt, f, fl);
+}
+
+// Binary GET into a string: as many bytes as the target holds now.
+void get_bytes(Runtime& rt, fcblayout& f, double p, Target const& t, uint32_t sarraye, uint32_t n) {
+    if (p > 0 && !seek_to(f, std::trunc(p) - 1)) return;
+    bool stored = t.tag == tag::string_var || t.tag == tag::string_elem;
+    if (!stored && t.tag != tag::string_literal) return;
+    std::vector<uint8_t> bytes(n);
+    if (n > 0) {
+        files::prepare_read(f);
+        f.eofstatus = 0;
+        std::size_t got = fread_unlocked(bytes.data(), 1, n, f.filenumber);
+        if (got < n) {
+            f.eofstatus = 1;
+            clearerr_unlocked(f.filenumber);
+            bytes.resize(got);
+        }
+    }
+    auto len = static_cast<uint32_t>(bytes.size());
+    if (!stored) return;  // a literal target: the bytes are read and dropped
+    if (t.tag == tag::string_var) putstring(rt, t.index, bytes.data(), len);
+    else putastring(rt, sarraye, bytes.data(), len);
+}
+
+}  // namespace
+
+void rtfield(Runtime& rt, uint8_t opcode) {
+    int16_t width = eval_int(rt, opcode);
+    Target t = files::read_target(rt);
+    uint32_t sarraye = 0;
+    if (t.tag == tag::string_elem) sarraye = pointtoarrayelement(rt, t.tag, t.index);
+    else if (t.tag != tag::string_var) files::skip_target(rt, t);
+
+    fcblayout* f = find_fcb(rt, rt.currentfile);
+    if (f == nullptr) return displayrterror(rt, 1002);
+    if (f->opentype != mode_random) return displayrterror(rt, 1010);
+    if (f->eofstatus == 1) return displayrterror(rt, 1001);
+    if (opcode == 3) f->fieldpos = 0;
+    if (t.tag != tag::string_var && t.tag != tag::string_elem) return displayrterror(rt, 1018);
+    // A negative width would move fields backwards over others: refused like an overlong one.
+    if (width < 0 || f->fieldpos + width > f->flength) return displayrterror(rt, 1019);
+    if (width == 0) return;
+    // The FIELD table has 128 entries for the life of the open file.
+    if (f->fieldcount >= fcblayout::fields) return displayrterror(rt, 1019);
+
+    fieldlayout& fl = f->myfields[f->fieldcount];
+    fl.fieldtype = t.tag;
+    fl.sarnumber = static_cast<int16_t>(t.index);
+    fl.fieldnumber = t.tag == tag::string_var
+                         ? t.index
+                         : static_cast<int32_t>(sarraye - rt.arrayindex[t.index].apointer);
+    fl.fieldstart = static_cast<int16_t>(f->fieldpos);
+    fl.fieldend = static_cast<int16_t>(f->fieldpos + width - 1);
+    f->fieldpos += width;
+    ++f->fieldcount;
+
+    std::memset(f->fbuffer.data() + fl.fieldstart, ' ', static_cast<std::size_t>(width));
+    std::vector<uint8_t> blanks(static_cast<std::size_t>(width), ' ');
+    if (t.tag == tag::string_var) putstring(rt, t.index, blanks.data(), width);
+    else putastring(rt, sarraye, blanks.data(), width);
+}
+
+void putsbuffer(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len,
+                uint8_t) {
+    uint32_t current = current_length(rt, tag, index, sarraye);
+    std::vector<uint8_t> text(chars, chars + len);
+    if (text.size() < current) text.resize(current, ' ');
+    auto n = static_cast<uint32_t>(text.size());
+    if (tag == tag::string_var) putstring(rt, index, text.data(), n);
+    else if (tag == tag::string_elem) putastring(rt, sarraye, text.data(), n);
+    else return;
+
+    int32_t relative = tag == tag::string_elem && index < rt.arrayindex.size()
+                           ? static_cast<int32_t>(sarraye - rt.arrayindex[index].apointer)
+                           : index;
+    for (int i = 0; i < std::min<int>(rt.maxfcb, FileState::entries); ++i) {
+        fcblayout& f = rt.fcbs[i];
+        if (f.usernumber == 0 || f.opentype != mode_random) continue;
+        for (fieldlayout const& fl : f.myfields) {
+            if (fl.fieldtype != tag || fl.sarnumber != static_cast<int16_t>(index)) continue;
+            if (tag == tag::string_elem && fl.fieldnumber != relative) continue;
+            int width = fl.fieldend - fl.fieldstart + 1;
+            if (fl.fieldstart < 0 || width < 0 || fl.fieldstart + width > static_cast<int>(f.fbuffer.size())) continue;
+            uint8_t* dest = f.fbuffer.data() + fl.fieldstart;
+            uint32_t copy = std::min<uint32_t>(n, static_cast<uint32_t>(width));
+            std::memcpy(dest, text.data(), copy);
+            std::memset(dest + copy, ' ', static_cast<std::size_t>(width) - copy);
+        }
+    }
+}
+
+void rtput(Runtime& rt, uint8_t opcode) {
+    rt.currentfile = eval_int(rt, opcode);
+    double p = 0;
+    if (opcode == 5 || opcode == 6) p = to_single(eval_double(rt, opcode));
+    std::unique_ptr<Text> data;
+    if (opcode == 6) {
+        data = std::make_unique<Text>();
+        eval_string(rt, opcode, *data);
+    }
+    // Every operand is read before the first check, so a trapped error leaves the code
+    // position on the next statement.
+    if ((opcode == 5 || opcode == 6) && p == 0) return displayrterror(rt, 1020);
+    if (data && data->len == 0) return;
+    fcblayout* f = find_fcb(rt, rt.currentfile);
+    if (f == nullptr) return displayrterror(rt, 1002);
+    if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, 1010);
+    if (f->eofstatus == 1) return displayrterror(rt, 1001);
+    if (f->opentype == mode_binary) put_bytes(*f, p, data.get());
+    else put_record(*f, p);
+}
+
+void rtget(Runtime& rt, uint8_t opcode) {
+    rt.currentfile = eval_int(rt, opcode);
+    double p = 0;
+    if (opcode == 7 || opcode == 8) p = eval_double(rt, opcode);
+    Target t;
+    uint32_t sarraye = 0, n = 0;
+    if (opcode == 8) {
+        t = files::read_target(rt);
+        if (t.tag == tag::string_var || t.tag == tag::string_elem || t.tag == tag::string_literal) {
+            auto text = std::make_unique<Text>();
+            (void)getdata(rt, t.tag, t.index, text.get(), &sarraye);
+            n = t.tag == tag::string_literal ? text->len : current_length(rt, t.tag, t.index, sarraye);
+        } else {
+            files::skip_target(rt, t);
+        }
+    }
+    if ((opcode == 7 || opcode == 8) && p == 0) return displayrterror(rt, 1020);
+    fcblayout* f = find_fcb(rt, rt.currentfile);
+    if (f == nullptr) return displayrterror(rt, 1002);
+    if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, 1010);
+    if (f->opentype == mode_binary) get_bytes(rt, *f, p, t, sarraye, opcode == 8 ? n : 0);
+    else get_record(rt, *f, p);
+}
