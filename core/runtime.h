@@ -22,4 +22,7 @@ struct Runtime : InterpState, StoreState, ConsoleState, FileState, BuiltinsState
     std::string commands;  // COMMAND$ text (at most 128 characters)
     std::string programpath;
     bool loaded = false;   // a first load has completed
+    // Set by the fuzz target: SHELL runs nothing and no file outside the current directory
+    // is touched, whatever bytes the program holds.
+    bool sandboxed = false;
 };

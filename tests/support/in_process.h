@@ -1,0 +1,51 @@
+#pragma once
+// Runs a program inside the test process with the DOS flavour and a quiet host, so that a
+// test can look at the runtime's tables afterwards.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/runtime.h"
+#include "dos/dos_flavour.h"
+
+class RecordingHost : public HostServices {
+public:
+    void write_stdout(std::string const& text) override { out += text; }
+    void wait_for_key() override { ++waits; }
+    std::string out;
+    int waits = 0;
+};
+
+enum class RunEnd { normal, run_error, load_error, abort };
+
+struct InProcess {
+    InProcess(FlavourKind kind = FlavourKind::dos);
+    ~InProcess();
+
+    // Assembles the listing (kqasm) or takes the bytes, writes them to a temp file and loads.
+    // Returns false when the load failed (end/number tell why).
+    bool load_listing(std::string const& listing);
+    bool load_bytes(std::vector<uint8_t> const& bytes);
+    // Writes a second program for CHAIN and returns its path.
+    std::string write_listing(std::string const& listing, std::string const& name);
+    // Runs execute(0); catches what ends the run.
+    RunEnd run();
+    // Both, for the common case.
+    RunEnd run_listing(std::string const& listing);
+
+    Runtime rt;
+    RecordingHost host;
+    DosFlavour dos;
+    std::string dir;
+    RunEnd end = RunEnd::normal;
+    unsigned number = 0;    // the error number
+    unsigned position = 0;  // runpoint of a run-time error
+
+    // Readers of the program model.
+    [[nodiscard]] int16_t intvar(int n) const { return rt.runtimeintvars.at(n); }
+    [[nodiscard]] int32_t longvar(int n) const { return rt.runtimelongvars.at(n); }
+    [[nodiscard]] float singlevar(int n) const { return rt.runtimedvars.at(n); }
+    [[nodiscard]] std::string stringvar(int n);
+    [[nodiscard]] std::string stringelem(uint32_t offset);
+};

@@ -1,0 +1,190 @@
+// The loader: tables from the image, failures, area sizes per flavour, and CHAIN.
+#include <gtest/gtest.h>
+
+#include "core/image/loader.h"
+#include "core/interp/run_error.h"
+#include "tests/support/in_process.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+kqimage::ProgramImage end_only() {
+    kqimage::ProgramImage img;
+    img.code = {0};
+    return img;
+}
+
+TEST(Loader, ConstantsConvertLikeTheDosLibrary) {
+    kqimage::ProgramImage img = end_only();
+    img.add_int("40000");
+    img.add_int("  -12xyz");
+    img.add_long("70000");
+    img.add_single("0.1");
+    img.add_single("1.5e3   junk");
+    InProcess p;
+    ASSERT_TRUE(p.load_bytes(img.build()));
+    ASSERT_EQ(p.rt.runtimeintc.size(), 3u);  // count + 1 spare
+    EXPECT_EQ(p.rt.runtimeintc[0], -25536);
+    EXPECT_EQ(p.rt.runtimeintc[1], -12);
+    EXPECT_EQ(p.rt.runtimelongc[0], 70000);
+    EXPECT_EQ(p.rt.runtimefloatc[0], 0.1f);
+    EXPECT_NE(static_cast<double>(p.rt.runtimefloatc[0]), 0.1);
+    EXPECT_EQ(p.rt.runtimefloatc[1], 1500.0f);
+}
+
+TEST(Loader, HeaderFieldsUseBytesTwoAndThreeBigEndian) {
+    kqimage::ProgramImage img = end_only();
+    img.rightcol = 0xABCD0040;  // high half ignored
+    img.bottomrow = 20;
+    img.nint = 0x0102;
+    img.set_title("REPORT");
+    img.set_cell(9, 16);
+    InProcess p;
+    ASSERT_TRUE(p.load_bytes(img.build()));
+    EXPECT_EQ(p.rt.rightcol, 64);
+    EXPECT_EQ(p.rt.bottomrow, 20);
+    EXPECT_EQ(p.rt.runtimeintvars.size(), 0x0103u);
+    EXPECT_EQ(std::string(reinterpret_cast<char const*>(p.rt.windowname.data())), "REPORT");
+    EXPECT_EQ(p.rt.charxsize, 8) << "the DOS flavour ignores the cell field";
+}
+
+TEST(Loader, DosAreasAreBothAtTheir65535Limit) {
+    InProcess p;
+    ASSERT_TRUE(p.load_bytes(end_only().build()));
+    EXPECT_EQ(p.rt.maxfreespace, 65535u);
+    EXPECT_EQ(p.rt.svdatamax, 65535u);
+    EXPECT_EQ(p.rt.DClist[0], 1);
+}
+
+TEST(Loader, WindowsFlavourStartsSmallAndTakesTheCellSize) {
+    kqimage::ProgramImage img = end_only();
+    img.set_cell(9, 16);
+    InProcess p(FlavourKind::windows);
+    ASSERT_TRUE(p.load_bytes(img.build()));
+    EXPECT_EQ(p.rt.maxfreespace, 1000u);
+    EXPECT_EQ(p.rt.freespace.size(), 2000u);
+    EXPECT_EQ(p.rt.svdatamax, 1000u);
+    EXPECT_EQ(p.rt.svdata.size(), 2000u);
+    EXPECT_EQ(p.rt.charxsize, 9);
+    EXPECT_EQ(p.rt.charysize, 16);
+}
+
+TEST(Loader, EveryTruncationIs235) {
+    std::vector<uint8_t> full;
+    {
+        kqimage::ProgramImage img = end_only();
+        img.add_int("5");
+        img.add_literal("hello");
+        img.code = {61, 0, 254, 8, 0, 0, 0, 254, 6, 0, 0, 0};
+        full = img.build();
+    }
+    for (std::size_t cut : {std::size_t{0}, std::size_t{100}, kqimage::prefix_size, kqimage::prefix_size + 10,
+                            kqimage::prefix_size + 60, kqimage::prefix_size + 96, full.size() - 1}) {
+        InProcess p;
+        std::vector<uint8_t> bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(p.load_bytes(bytes)) << cut;
+        EXPECT_EQ(p.number, 235u) << cut;
+        EXPECT_EQ(p.host.out, "Error #235\n") << cut;
+    }
+}
+
+TEST(Loader, CountsThatDoNotFitTheFileAre235) {
+    kqimage::ProgramImage img = end_only();
+    img.code_length = 30000;  // claims more code than the file has
+    InProcess p;
+    EXPECT_FALSE(p.load_bytes(img.build()));
+    EXPECT_EQ(p.number, 235u);
+}
+
+TEST(Loader, NegativeCodeLengthLoadsNoCode) {
+    kqimage::ProgramImage img;
+    img.code = {1};
+    img.code_length = 0x8000;
+    InProcess p;
+    ASSERT_TRUE(p.load_bytes(img.build()));
+    EXPECT_EQ(p.run(), RunEnd::normal);
+}
+
+TEST(Loader, StringTableOfNoEntriesIs236) {
+    kqimage::ProgramImage img = end_only();
+    img.nstring = 0xFFFF;
+    InProcess p;
+    EXPECT_FALSE(p.load_bytes(img.build()));
+    EXPECT_EQ(p.number, 236u);
+}
+
+TEST(Loader, MissingFileIs235) {
+    InProcess p;
+    EXPECT_THROW(readrt(p.rt, p.dir + "/NOPE.EXE", 0), LoadError);
+    EXPECT_EQ(p.host.out, "Error #235\n");
+}
+
+// CHAIN keeps what lies below the COMMON boundaries and clears the rest.
+TEST(Chain, KeepsCommonVariablesAndClearsTheRest) {
+    InProcess p;
+    std::string second = p.write_listing(".common int=2 long=1 single=1 string=2 array=0\n"
+                                         ".vars int=5 long=5 single=5 string=5\n"
+                                         "  END\n",
+                                         "SECOND.EXE");
+    std::string first = ".vars int=5 long=5 single=5 string=5\n"
+                        "  LET #11, %1\n  LET #12, %2\n  LET #13, %3\n"
+                        "  LET #&100001, &0\n  LET #&100002, &1\n"
+                        "  LET #!1.5, !1\n  LET #!2.5, !2\n"
+                        "  LET \"kept string one\", $1\n  LET \"gone string two\", $2\n  LET \"abc\", $3\n"
+                        "  ERRORMODE #5\n"
+                        "  CHAIN \"" + second + "\"\n";
+    ASSERT_EQ(p.run_listing(first), RunEnd::normal) << p.number;
+    EXPECT_EQ(p.intvar(1), 11);
+    EXPECT_EQ(p.intvar(2), 0);
+    EXPECT_EQ(p.intvar(3), 0);
+    EXPECT_EQ(p.longvar(0), 100001);
+    EXPECT_EQ(p.longvar(1), 0);
+    EXPECT_EQ(p.singlevar(1), 1.5f) << "singles keep one more variable";
+    EXPECT_EQ(p.singlevar(2), 0.0f);
+    EXPECT_EQ(p.stringvar(1), "kept string one");
+    EXPECT_EQ(p.stringvar(2), "");
+    EXPECT_EQ(p.stringvar(3), "");
+    EXPECT_EQ(p.rt.debuglevel, 0) << "every load switches trapping off";
+}
+
+TEST(Chain, CompactsSurvivingArraysInAddressOrder) {
+    InProcess p;
+    std::string second = p.write_listing(".common array=2\n.vars int=5\n  END\n", "SECOND.EXE");
+    std::string first = ".vars int=5 string=5\n"
+                        "  DIM $a2, {: #3}\n"       // released: lies first in the area
+                        "  LET \"released text\", $a2(#1)\n"
+                        "  DIM %a1, {: #4}\n"       // slot 1 below slot 0
+                        "  DIM %a0, {: #2}\n"
+                        "  LET #41, %a1(#4)\n  LET #7, %a0(#0)\n"
+                        "  CHAIN \"" + second + "\"\n";
+    ASSERT_EQ(p.run_listing(first), RunEnd::normal) << p.number;
+    arrayheader const& s0 = p.rt.arrayindex[0];
+    arrayheader const& s1 = p.rt.arrayindex[1];
+    EXPECT_EQ(s1.apointer, 0u);
+    EXPECT_EQ(s1.aend, 3u + 5 * 2);
+    EXPECT_EQ(s0.apointer, s1.aend);
+    EXPECT_EQ(s0.aend, s0.apointer + 3 + 3 * 2);
+    EXPECT_EQ(p.rt.freepointer, s0.aend);
+    EXPECT_EQ(p.rt.arrayindex[2].atype, 0);
+    EXPECT_EQ(p.rt.freespace[s1.apointer + 3 + 8], 41);
+    EXPECT_EQ(p.rt.freespace[s0.apointer + 3], 7);
+    // The released element's text went back to the string area.
+    for (uint32_t b = 0; b < 8; ++b) EXPECT_EQ(p.rt.svdata[8 * b] | p.rt.svdata[8 * b + 1], 0) << b;
+}
+
+TEST(Chain, NoCommonArraysClearsEverySlot) {
+    InProcess p;
+    std::string second = p.write_listing(".vars int=1\n  END\n", "SECOND.EXE");
+    ASSERT_EQ(p.run_listing(".vars int=1\n  DIM %a0, {: #4}\n  DIM !a5, {: #4}\n  CHAIN \"" + second + "\"\n"),
+              RunEnd::normal);
+    EXPECT_EQ(p.rt.freepointer, 0u);
+    for (auto const& a : p.rt.arrayindex) EXPECT_EQ(a.atype, 0);
+}
+
+TEST(Chain, MissingProgramIs235) {
+    InProcess p;
+    EXPECT_EQ(p.run_listing("  CHAIN \"NOWHERE.EXE\"\n"), RunEnd::load_error);
+    EXPECT_EQ(p.number, 235u);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The operator x mode x tag rules of the evaluator, run as small programs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/support/in_process.h"
+
+namespace {
+
+struct NumericCase {
+    char const* name;
+    char const* program;  // stores its result into %1 (integer), !1 (single) or &1 (long)
+    char target;          // 'i', 's' or 'l'
+    double expected;
+};
+
+// Variables: %2 = 7, %3 = -2, %4 = 32767, !2 = 2.5, !3 = 0.1 (single), &2 = 100000.
+constexpr char const* setup =
+    ".vars int=9 long=9 single=9 string=9\n"
+    "  LET #7, %2\n  LET #-2, %3\n  LET #32767, %4\n  LET #!2.5, !2\n  LET #!0.1, !3\n  LET #&100000, &2\n";
+
+NumericCase const numeric_cases[] = {
+    {"int_add_wraps", "LET {(+ i 0 %4 #1) : t%0}, %1", 'i', -32768},
+    {"int_sub", "LET {(- i 0 %2 %3) : t%0}, %1", 'i', 9},
+    {"int_mul_wraps", "LET {(* i 0 %4 #2) : t%0}, %1", 'i', -2},
+    {"int_idiv_truncates", "LET {(\\ i 0 %2 %3) : t%0}, %1", 'i', -3},
+    {"int_div_truncates", "LET {(/ i 0 #-7 #2) : t%0}, %1", 'i', -3},
+    {"int_pow_wraps", "LET {(^ i 0 #2 #15) : t%0}, %1", 'i', -32768},
+    {"int_pow_also_in_double_temp", "LET {(^ i 0 #2 #15) : t#0}, !1", 's', 32768},
+    {"int_lt_true", "LET {(< i 0 %3 %2) : t%0}, %1", 'i', -1},
+    {"int_eq_false", "LET {(= i 0 %3 %2) : t%0}, %1", 'i', 0},
+    {"int_ne", "LET {(<> i 0 %3 %2) : t%0}, %1", 'i', -1},
+    {"int_ge_le", "LET {(>= i 0 %2 %2) (<= i 1 %2 %3) (+ i 2 t%0 t%1) : t%2}, %1", 'i', -1},
+    {"int_or_and", "LET {(OR i 0 #12 #3) (AND i 1 t%0 #6) : t%1}, %1", 'i', 6},
+    {"int_mode_keeps_previous_value_for_other_tags", "LET {(+ i 0 %2 %2) (+ i 1 !2 %2) : t%1}, %1", 'i', 14},
+    {"float_add_of_int_tags_is_integer", "LET {(+ f 0 %4 #1) : t%0}, %1", 'i', -32768},
+    {"float_add_single", "LET {(+ f 0 !2 !2) : t#0}, !1", 's', 5},
+    {"float_sub_int_vars_integer", "LET {(- f 0 %4 %3) : t%0}, %1", 'i', -32767},
+    {"float_mul_int_left_single_right_is_double", "LET {(* f 0 %2 !2) : t#0}, !1", 's', 17.5},
+    {"float_mul_single_left_int_right_is_integer", "LET {(* f 0 !2 %2) : t%0}, %1", 'i', 17},
+    {"float_div_single", "LET {(/ f 0 %2 !2) : t#0}, !1", 's', 2.8},
+    {"float_div_int_vars_integer", "LET {(/ f 0 %2 %3) : t%0}, %1", 'i', -3},
+    {"float_idiv_always_integer", "LET {(\\ f 0 !2 %3) : t%0}, %1", 'i', -1},
+    {"float_pow", "LET {(^ f 0 !2 #2) : t#0}, !1", 's', 6.25},
+    {"single_point_one_is_not_double_point_one", "LET {(= f 0 !3 t#5) : t%0}, %1", 'i', 0},
+    {"single_point_one_equals_itself", "LET {(= f 0 !3 #!0.1) : t%0}, %1", 'i', -1},
+    {"float_or", "LET {(OR f 0 !2 #4) : t%0}, %1", 'i', 6},
+    {"long_operands_in_double", "LET {(+ f 0 &2 #1) : t#0}, &1", 'l', 100001},
+    {"long_into_int_keeps_low_bits", "LET {(* f 0 &2 #1) : t#0}, %1", 'i', static_cast<int16_t>(100000 & 0xFFFF)},
+    {"unknown_operator_writes_nothing", "LET #5, %1\n  LET {(+ i 0 #9 #9) (7 i 0 #1 #1) : t%0}, %1", 'i', 18},
+};
+
+class NumericRules : public testing::TestWithParam<NumericCase> {};
+
+TEST_P(NumericRules, ComputesTheDocumentedResult) {
+    NumericCase const& c = GetParam();
+    InProcess p;
+    // t#5 holds the double 0.1 for the single-versus-double comparison.
+    std::string listing = std::string(setup) + "  LET {(/ f 5 #1 #10) : t#5}, !9\n  " + c.program + "\n  END\n";
+    ASSERT_EQ(p.run_listing(listing), RunEnd::normal) << p.number;
+    switch (c.target) {
+    case 'i': EXPECT_EQ(p.intvar(1), c.expected); break;
+    case 'l': EXPECT_EQ(p.longvar(1), c.expected); break;
+    default: EXPECT_FLOAT_EQ(p.singlevar(1), static_cast<float>(c.expected)); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Evaluator, NumericRules, testing::ValuesIn(numeric_cases),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+struct StringCompareCase {
+    char const* left;
+    char const* op;
+    char const* right;
+    int16_t expected;
+};
+
+StringCompareCase const compare_cases[] = {
+    {"ABC", "<", "ABD", -1}, {"ABC", "=", "ABC", -1}, {"B", ">", "A", -1},
+    {"B", "<", "AB", -1},    // shorter sorts first
+    {"", "<", "A", -1},      {"", "=", "", -1},
+    {"a", ">", "Z", -1},     {"ABD", "<", "ABC", 0},  {"ABC", "<>", "ABC", 0},
+    {"ABCDEFG", "<", "ABCDEFH", -1},  // decided in the second block of the variable
+};
+
+class StringCompare : public testing::TestWithParam<StringCompareCase> {};
+
+TEST_P(StringCompare, ShorterFirstThenBytewise) {
+    auto const& c = GetParam();
+    InProcess p;
+    std::string listing = std::string(".vars int=3 string=3\n  LET \"") + c.left + "\", $1\n  LET {(" + c.op +
+                          " f 0 $1 \"" + c.right + "\") : t%0}, %1\n  END\n";
+    ASSERT_EQ(p.run_listing(listing), RunEnd::normal) << p.number;
+    EXPECT_EQ(p.intvar(1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Evaluator, StringCompare, testing::ValuesIn(compare_cases));
+
+TEST(Evaluator, DivisionByZeroEndsTheRunWith1005) {
+    InProcess p;
+    EXPECT_EQ(p.run_listing(".vars int=3\n  LET {(/ i 0 #1 #0) : t%0}, %1\n  END\n"), RunEnd::run_error);
+    EXPECT_EQ(p.number, 1005u);
+}
+
+TEST(Evaluator, TrappedDivisionByZeroLeavesZeroAndTheNumber) {
+    for (char const* record : {"(/ i 0 #1 #0) : t%0", "(\\ f 0 #1 #0) : t%0"}) {
+        InProcess p;
+        std::string listing = std::string(".vars int=3\n  ERRORMODE #5\n  LET #9, %1\n  LET {") + record +
+                              "}, %1\n  END\n";
+        ASSERT_EQ(p.run_listing(listing), RunEnd::normal) << record;
+        EXPECT_EQ(p.intvar(1), 0) << record;
+        EXPECT_FLOAT_EQ(p.singlevar(0), 1005.0f) << record;
+    }
+    InProcess p;
+    ASSERT_EQ(p.run_listing(".vars single=3\n  ERRORMODE #5\n  LET {(/ f 0 #!1.5 #!0) : t#0}, !1\n  END\n"),
+              RunEnd::normal);
+    EXPECT_EQ(p.singlevar(1), 0.0f);
+    EXPECT_FLOAT_EQ(p.singlevar(0), 1005.0f);
+}
+
+TEST(Evaluator, ConcatenationIntoTemporaries) {
+    InProcess p;
+    ASSERT_EQ(p.run_listing(".vars string=5\n"
+                            "  LET \"abcdef\", $1\n"
+                            "  LET {(+ f 0 $1 \"g\") : t$0}, $2\n"      // 6 + 1 characters
+                            "  LET {(+ f 1 $3 \"abc\") : t$1}, $4\n"     // empty left operand
+                            "  LET {(+ f 2 t$0 t$1) (+ f 3 t$2 t$2) : t$3}, $5\n"
+                            "  END\n"),
+              RunEnd::normal);
+    EXPECT_EQ(p.stringvar(2), "abcdefg");
+    EXPECT_EQ(p.stringvar(4), "abc");
+    EXPECT_EQ(p.stringvar(5), "abcdefgabcabcdefgabc");
+}
+
+TEST(Evaluator, MathConditionsRaise2000Numbers) {
+    InProcess p;
+    EXPECT_EQ(p.run_listing(".vars single=3\n  LET {(^ f 0 #!-8 #!0.5) : t#0}, !1\n  END\n"), RunEnd::run_error);
+    EXPECT_EQ(p.number, 2001u);  // domain
+    InProcess q;
+    EXPECT_EQ(q.run_listing(".vars single=3\n  LET {(^ f 0 #!10 #!400) : t#0}, !1\n  END\n"), RunEnd::run_error);
+    EXPECT_EQ(q.number, 2003u);  // overflow
+}
+
+}  // namespace
