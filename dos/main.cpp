@@ -55,6 +55,14 @@ int run(DkqOptions const& options) {
     Runtime rt;
     HostServices host;
     DosFlavour dos;
+    // Console wiring (presenter, printer file, screen dumps); a bad --keys text is a
+    // command-line error.
+    try {
+        configure_dos_console(dos, options);
+    } catch (OptionsError const& e) {
+        std::fprintf(stderr, "dkqrun: %s\n", e.message.c_str());
+        return 2;
+    }
     rt.flavour = FlavourKind::dos;
     rt.backend = &dos;
     rt.host = &host;

@@ -12,8 +12,8 @@
     FN(3, INT, rtfint, "O")                   \
     FN(5, LEN, rtflen, "O")                   \
     FN(11, VAL, rtfval, "O")                  \
-    FN(12, CSRLIN, fn_notyet, "")             \
-    FN(13, POS, fn_notyet, "O")               \
+    FN(12, CSRLIN, rtfcsrlin, "")             \
+    FN(13, POS, rtfpos, "O")                  \
     FN(15, RND, rtfrnd, "")                   \
     FN(18, EOF, rtfeof, "O")                  \
     FN(19, FRE, rtffreemem, "")               \
@@ -40,7 +40,7 @@
     FN(40, ATN, rtfatn, "O")                  \
     FN(41, BITMAPH, fn_notyet, "OO")          \
     FN(42, BITMAPC, fn_notyet, "OO")          \
-    FN(100, INKEY$, fn_notyet, "")            \
+    FN(100, INKEY$, rtfinkey, "")             \
     FN(101, CHR$, rtfchr, "O")                \
     FN(102, RIGHT$, rtfright, "OO")           \
     FN(103, LEFT$, rtfleft, "OO")             \
@@ -54,7 +54,7 @@
     FN(111, DIR$111, rtfdir, "O")             \
     FN(112, DIR$112, rtfdir, "OO")            \
     FN(113, UCASE$, rtfucase, "O")            \
-    FN(114, TAB, fn_notyet, "O")              \
+    FN(114, TAB, rtftab, "O")                 \
     FN(115, INPUT$, rtfinputd, "O")           \
     FN(116, INPUT$116, rtfinputd, "OO")       \
     FN(117, FONTNAME$, fn_notyet, "O")        \

@@ -2,6 +2,7 @@
 // Every statement and function handler named in the statement and function tables.
 // Each subsystem declares its handlers in its own header, included here.
 #include "core/builtins/builtins.h"
+#include "core/console/console.h"
 #include "core/files/files.h"
 #include "core/interp/execute.h"
 #include "core/store/arrays.h"

@@ -31,14 +31,14 @@
     OP(12, BUTTON12, notyet, "E")                        \
     OP(13, BUTTON13, notyet, "E")                        \
     OP(14, BUTTON14, notyet, "E")                        \
-    OP(15, SCROLLAREA, notyet, "EEEE")                   \
+    OP(15, SCROLLAREA, rtscrollarea, "EEEE")             \
     OP(16, MAINMENU, notyet, "EEEEEEEEEEE")              \
     OP(17, SUBMENU, notyet, "EEE")                       \
     OP(18, MENUITEM18, notyet, "E")                      \
     OP(19, MENUITEM19, notyet, "E")                      \
     OP(20, SCREEN, notyet, "EEEE")                       \
     OP(21, LINE, notyet, "bEEbEEEbE")                    \
-    OP(22, COLOR, notyet, "E")                           \
+    OP(22, COLOR, op_color, "E")                         \
     OP(23, CIRCLE, notyet, "bEEEEEEE")                   \
     OP(24, PAINT, notyet, "bEEEEE")                      \
     OP(25, PSET, notyet, "bEEE")                         \
@@ -64,34 +64,34 @@
     OP(45, DIALOG45, notyet, "EEEE")                     \
     OP(46, DIALOG46, notyet, "EEEE")                     \
     OP(61, LET, op_let, "EE")                            \
-    OP(200, PRINT, notyet, "E")                          \
+    OP(200, PRINT, op_print, "E")                        \
     OP(201, GOTO, op_goto, "T")                          \
     OP(202, IF, op_if, "ET")                             \
-    OP(206, PRINTSEMI, notyet, "E")                      \
+    OP(206, PRINTSEMI, op_print, "E")                    \
     OP(207, DIM, makedim, "M")                           \
-    OP(209, PRINTCOMMA, notyet, "E")                     \
-    OP(210, INPUT, notyet, "E")                          \
-    OP(211, PRINTEND, notyet, "")                        \
+    OP(209, PRINTCOMMA, op_print, "E")                   \
+    OP(210, INPUT, op_input, "E")                        \
+    OP(211, PRINTEND, op_printend, "")                   \
     OP(212, GOSUB, procgosub, "T")                       \
     OP(213, RETURN, op_return, "")                       \
     OP(214, STOP, procstop, "")                          \
-    OP(215, LOCATE, notyet, "EEE")                       \
-    OP(221, CLS, notyet, "")                             \
-    OP(222, BEEP, notyet, "")                            \
+    OP(215, LOCATE, op_locate, "EEE")                    \
+    OP(221, CLS, proccls, "")                            \
+    OP(222, BEEP, procbeep, "")                          \
     OP(223, DATA, procdata, "D")                         \
     OP(224, RESTORE, op_restore, "T")                    \
     OP(225, READ, rtfread, "E")                          \
-    OP(226, USING, notyet, "E")                          \
-    OP(227, USINGITEM, notyet, "E")                      \
-    OP(228, COLOR2, notyet, "EE")                        \
+    OP(226, USING, rtprintu, "E")                        \
+    OP(227, USINGITEM, rtprintuc, "E")                   \
+    OP(228, COLOR2, op_color, "EE")                      \
     OP(229, OPEN, rtopen, "EEEbbb")                      \
-    OP(230, USINGLAST, notyet, "E")                      \
+    OP(230, USINGLAST, rtprintuc, "E")                   \
     OP(231, CLOSE, rtclose, "E")                         \
     OP(232, FPRINT, rtfprint_item, "E")                  \
     OP(234, FPRINTSEMI, rtfprint_item, "E")              \
     OP(235, FPRINTCOMMA, rtfprint_item, "E")             \
     OP(236, SETFILE, rtsetfile, "E")                     \
-    OP(237, INPUTNOLF, notyet, "E")                      \
+    OP(237, INPUTNOLF, op_input, "E")                    \
     OP(238, FINPUT, rtfinput, "E")                       \
     OP(239, FOR, op_for, "EEEOT")                        \
     OP(240, NEXT, op_next, "")                           \

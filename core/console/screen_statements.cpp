@@ -1,0 +1,116 @@
+// Text-screen statements: LOCATE, the scroll area, CLS, BEEP and COLOR in text mode.
+#include <algorithm>
+
+#include "core/console/console.h"
+#include "core/interp/errors.h"
+#include "core/interp/evaluate.h"
+#include "core/runtime.h"
+#include "core/store/values.h"
+
+void op_locate(Runtime& rt, uint8_t opcode) {
+    int a = eval_int(rt, opcode);
+    int16_t b = eval_int(rt, opcode);
+    int16_t c = eval_int(rt, opcode);
+    a += rt.screenmode >= 1000 ? rt.menuoffsetybits : rt.menuoffsety;
+    rtlocate(rt, b, static_cast<int16_t>(a), c);
+}
+
+void rtlocate(Runtime& rt, int16_t col, int16_t row, int16_t cursor) {
+    if (rt.flavour == FlavourKind::windows) {
+        rt.currentrow = row;
+        rt.currentcol = col;
+    } else {
+        // In text mode row or column 0 would put the BIOS cursor outside the screen (at 255);
+        // it is refused like any other position outside the print window's range.
+        int lowest = rt.screenmode >= 1000 ? 0 : 1;
+        if (row < lowest || col < lowest || row > rt.imaxrow || col > rt.imaxcol) return;
+        if (rt.screenmode >= 1000) {
+            row = static_cast<int16_t>(row / std::max<int16_t>(rt.charysize, 1) + 1);
+            col = static_cast<int16_t>(col / std::max<int16_t>(rt.charxsize, 1) + 1);
+        }
+        rt.currentrow = row;
+        rt.currentcol = col;
+    }
+    rt.backend->setcursor(rt, cursor);
+    rt.backend->locate(rt, rt.currentrow - 1, rt.currentcol - 1);
+    rt.pendingscroll = 0;
+}
+
+void rtscrollarea(Runtime& rt, uint8_t opcode) {
+    int left = eval_int(rt, opcode);
+    int top = eval_int(rt, opcode);
+    int right = eval_int(rt, opcode);
+    int bottom = eval_int(rt, opcode);
+    if (rt.flavour == FlavourKind::windows) {
+        rt.imincol = static_cast<int16_t>(left);
+        rt.iminrow = static_cast<int16_t>(top);
+        rt.imaxcol = static_cast<int16_t>(right);
+        rt.imaxrow = static_cast<int16_t>(bottom);
+        return;
+    }
+    if (rt.screenmode >= 1000) {
+        top += rt.menuoffsetybits;
+        bottom += rt.menuoffsetybits;
+        int h = std::max<int>(rt.charysize, 1), w = std::max<int>(rt.charxsize, 1);
+        top = top / h + 1;
+        bottom = bottom / h + 1;
+        left = left / w + 1;
+        right = right / w + 1;
+    } else {
+        top += rt.menuoffsety;
+        bottom += rt.menuoffsety;
+    }
+    // The window must lie on the screen: rows and columns outside it do not exist, and a
+    // window beyond them would let the cursor leave the screen.
+    // (The DOS text screen is always 80 x 25.)
+    int last_col = rt.screenmode == 0 ? 80 : rt.rightcol;
+    int last_row = rt.screenmode == 0 ? 25 : rt.bottomrow;
+    auto clamp = [](int v, int hi) { return static_cast<int16_t>(std::clamp(v, 1, std::max(hi, 1))); };
+    rt.imincol = clamp(left, last_col);
+    rt.imaxcol = clamp(right, last_col);
+    rt.iminrow = clamp(top, last_row);
+    rt.imaxrow = clamp(bottom, last_row);
+}
+
+void proccls(Runtime& rt, uint8_t) {
+    if (rt.screenmode != 0) not_built_yet(rt, "CLS in a graphics mode", 221, rt.runpoint);
+    // The mouse pointer is hidden around the clearing once the mouse exists.
+    rt.backend->cls(rt, static_cast<uint8_t>(rt.attribute));
+    rt.pendingscroll = 0;
+    // FIXME: once buttons exist, CLS removes every button (buttoncount > 0).
+}
+
+void procbeep(Runtime& rt, uint8_t) { rt.backend->procbeep(rt); }
+
+void rtcolormax(Runtime& rt, int& i, int& j) {
+    while (j > 7) j -= 8;
+    while (i > 31) i -= 8;
+    int blink = 0, intensity = 0;
+    if (i > 15) {
+        blink = 1;
+        i -= 16;
+    }
+    if (i > 7) {
+        intensity = 1;
+        i -= 8;
+    }
+    rt.attribute = static_cast<int16_t>(blink * 128 + j * 16 + intensity * 8 + i);
+}
+
+void rtcolor(Runtime& rt, double drta, int16_t rtb, uint8_t rtcmd) {
+    int f = to_int16(drta);
+    int b = rtcmd == 228 ? rtb : static_cast<int>(rt.backrgb);
+    if (rt.flavour == FlavourKind::windows || rt.screenmode != 0)
+        not_built_yet(rt, rt.screenmode != 0 ? "COLOR in a graphics mode" : "COLOR in a window", rtcmd, rt.runpoint);
+    rtcolormax(rt, f, b);
+    rt.forergb = f;
+    rt.backrgb = b;
+}
+
+void op_color(Runtime& rt, uint8_t opcode) {
+    skip_or_evaluate(rt);
+    double foreground = getdata_next(rt, nullptr);
+    int16_t background = 0;
+    if (opcode == 228) background = eval_int(rt, opcode);
+    rtcolor(rt, foreground, background, opcode);
+}

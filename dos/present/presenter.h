@@ -1,0 +1,53 @@
+#pragma once
+// A presenter shows the text video memory and fills the BIOS keyboard buffer: the terminal
+// (ncursesw), headless (keys from --keys, nothing drawn) and the stream mode for pipes and
+// batch jobs (the output copied to standard output, keys from standard input).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dos/text/key_buffer.h"
+#include "dos/text/text_screen.h"
+
+struct DkqOptions;
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+
+    // Every byte that goes through the character operation, before it acts.
+    virtual void character(uint8_t) {}
+    // The screen or the cursor changed; a presenter that draws redraws when it is due, so
+    // that a long run of output is not bound by the terminal.
+    virtual void changed(TextScreen const&) {}
+    // Output has come to rest for now (a PRINT statement is done): a good moment to draw.
+    virtual void at_rest(TextScreen const&) {}
+    // Moves keys that have already arrived into the buffer, without waiting.
+    virtual void poll_keys(TextScreen const&, KeyBuffer&) {}
+    // The program waits for a key: show the screen as it is, then wait up to timeout_ms for
+    // keys and move them into the buffer. Returns false when no key can ever come (headless
+    // with the queue used up, end of standard input), so that the caller ends the run.
+    virtual bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) = 0;
+    virtual void bell() {}
+    // Written output of the presenter's own (the stream) goes out now, before the run-time
+    // writes a message of its own.
+    virtual void flush() {}
+    // The run has ended: the last screen is shown or the stream flushed, and the terminal is
+    // given back. Safe to call more than once.
+    virtual void finish(TextScreen const&) {}
+    // Gives the terminal back. Idempotent.
+    virtual void restore() noexcept {}
+    // The same from a signal handler: only async-signal-safe calls (write, tcsetattr).
+    virtual void emergency_restore() noexcept {}
+    // True while a real terminal shows the screen: messages then belong on the screen.
+    [[nodiscard]] virtual bool is_terminal() const { return false; }
+};
+
+// The presenter the options ask for: --headless; the stream mode with --stdio or when
+// standard output is no terminal; else the terminal.
+[[nodiscard]] std::unique_ptr<Presenter> make_presenter(DkqOptions const& options);
+
+// The individual presenters, for tests and for make_presenter.
+[[nodiscard]] std::unique_ptr<Presenter> make_headless_presenter(std::string const& keys);
+[[nodiscard]] std::unique_ptr<Presenter> make_stdio_presenter(std::string const& keys, int in_fd, int out_fd);
+[[nodiscard]] std::unique_ptr<Presenter> make_terminal_presenter(std::string const& keys);

@@ -1,0 +1,368 @@
+// The terminal presenter: the 80 x 25 text screen drawn with ncursesw, code page 437 shown as
+// Unicode, the 16 text colours with intensity and blink, the cursor at the BIOS cursor; keys
+// from the terminal become BIOS key words. Curses is started on first use, so that a program
+// that fails to load leaves the terminal alone, and it is always given back.
+#include "dos/present/cp437.h"
+#include "dos/present/key_queue.h"
+#include "dos/present/presenter.h"
+#include "dos/present/terminfo_probe.h"
+#include "dos/text/bios_keys.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include <curses.h>  // last: its macros must not reach the headers above
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// While output streams, the screen is drawn at most this often.
+constexpr auto frame_interval = std::chrono::milliseconds(40);
+
+// The PC's colour numbers (blue = 1, red = 4) in curses' order (red = 1, blue = 4).
+constexpr std::array<short, 8> curses_colour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+struct ExtendedKeyName {
+    char const* terminfo_name;
+    uint8_t scan;
+};
+// Control-modified cursor keys, where the terminal reports them.
+constexpr ExtendedKeyName ctrl_keys[] = {{"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118},
+                                         {"kHOM5", 119}, {"kPRV5", 132}, {"kUP5", 141},  {"kDN5", 145}};
+
+// The BIOS key word of a curses function-key code, 0 when the key means nothing to a PC.
+uint16_t key_for_curses_code(int code) {
+    using namespace bios_key;
+    switch (code) {
+    case KEY_UP: return extended(up);
+    case KEY_DOWN: return extended(down);
+    case KEY_LEFT: return extended(left);
+    case KEY_RIGHT: return extended(right);
+    case KEY_HOME: return extended(home);
+    case KEY_END: return extended(end);
+    case KEY_PPAGE: return extended(pgup);
+    case KEY_NPAGE: return extended(pgdn);
+    case KEY_IC: return extended(ins);
+    case KEY_DC: return extended(del);
+    case KEY_B2: return extended(center);
+    case KEY_BTAB: return extended(tab);
+    case KEY_BACKSPACE: return word(backspace, 8);
+    case KEY_ENTER: return word(enter, 13);
+    default: break;
+    }
+    if (code < KEY_F0 || code > KEY_F(63)) return 0;
+    int n = code - KEY_F0;  // xterm numbering: +12 Shift, +24 Ctrl, +48 Alt
+    int group = (n - 1) / 12, within = (n - 1) % 12;
+    static constexpr uint8_t first_f[] = {f1, shift_f1, ctrl_f1, 0, alt_f1};
+    static constexpr uint8_t f11_f12[] = {f11, 135, 137, 0, 139};
+    if (group > 4 || first_f[group] == 0) return 0;
+    if (within < 10) return extended(static_cast<uint8_t>(first_f[group] + within));
+    return extended(static_cast<uint8_t>(f11_f12[group] + within - 10));
+}
+
+class TerminalPresenter : public Presenter {
+public:
+    explicit TerminalPresenter(std::string const& keys) { m_queue.add(parse_keys(keys)); }
+    ~TerminalPresenter() override { restore(); }
+
+    // Output that keeps coming is drawn a frame at a time, measured from the first change
+    // not drawn yet; output that comes to rest is drawn at once (at_rest).
+    void changed(TextScreen const& screen) override {
+        if (m_finished) return;
+        auto now = Clock::now();
+        if (!m_pending) {
+            m_pending = true;
+            m_first_pending = now;
+        } else if (now - m_first_pending >= frame_interval) {
+            draw(screen);
+        }
+    }
+
+    void at_rest(TextScreen const& screen) override {
+        if (m_pending && !m_finished && Clock::now() - m_last_draw >= frame_interval) draw(screen);
+    }
+
+    void poll_keys(TextScreen const& screen, KeyBuffer& keys) override {
+        if (!m_finished) {
+            if (!m_started) start();
+            if (Clock::now() - m_last_draw >= frame_interval) draw(screen);
+            read_keys();
+        }
+        m_queue.feed(keys);
+    }
+
+    bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) override {
+        m_queue.feed(keys);
+        if (!keys.empty()) return true;
+        if (m_finished) return false;
+        draw(screen);
+        read_keys();
+        if (m_queue.empty()) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, timeout_ms) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+                return false;  // the terminal has gone
+            read_keys();
+            if (m_resized) draw(screen);
+        }
+        m_queue.feed(keys);
+        return true;
+    }
+
+    void bell() override {
+        if (m_started && !m_finished) ::beep();
+    }
+
+    void finish(TextScreen const& screen) override {
+        if (m_started && !m_finished) draw(screen);
+        m_finished = true;
+        restore();
+    }
+
+    void restore() noexcept override {
+        if (!m_started || m_restored) return;
+        m_restored = true;
+        m_finished = true;
+        endwin();
+        if (m_screen) {
+            delscreen(m_screen);
+            m_screen = nullptr;
+        }
+    }
+
+    void emergency_restore() noexcept override {
+        if (!m_started || m_restored) return;
+        if (m_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved_termios);
+        if (m_reset_length > 0) {
+            ssize_t ignored = ::write(STDOUT_FILENO, m_reset, m_reset_length);
+            (void)ignored;
+        }
+    }
+
+    [[nodiscard]] bool is_terminal() const override { return m_started && !m_finished; }
+
+private:
+    void start();
+    void setup_colours();
+    void remember_reset_sequence();
+    void draw(TextScreen const& screen);
+    void draw_too_small();
+    void read_keys();
+    void take_char(wint_t ch);
+    [[nodiscard]] attr_t attributes_of(uint8_t attribute, short& pair) const;
+
+    KeyQueue m_queue;
+    SCREEN* m_screen = nullptr;
+    bool m_started = false, m_finished = false, m_restored = false;
+    bool m_colours16 = false, m_colours8 = false;
+    bool m_resized = true;  // everything must be drawn
+    bool m_escape_pending = false;
+    std::array<uint16_t, TextScreen::columns * TextScreen::rows> m_shown{};
+    int m_shown_row = -1, m_shown_col = -1;
+    bool m_shown_visible = false;
+    uint64_t m_drawn_generation = ~uint64_t{0};
+    Clock::time_point m_last_draw{};
+    Clock::time_point m_first_pending{};
+    bool m_pending = false;
+    std::array<int, std::size(ctrl_keys)> m_ctrl_codes{};
+    termios m_saved_termios{};
+    bool m_have_termios = false;
+    char m_reset[256]{};
+    std::size_t m_reset_length = 0;
+};
+
+void TerminalPresenter::start() {
+    m_started = true;
+    m_have_termios = tcgetattr(STDIN_FILENO, &m_saved_termios) == 0;
+    // Only the character type: number formatting and everything else stays in the C locale.
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    m_screen = newterm(nullptr, stdout, stdin);
+    if (m_screen == nullptr) {
+        m_finished = m_restored = true;
+        return;
+    }
+    set_term(m_screen);
+    cbreak();  // Ctrl-C still interrupts: it is the Ctrl-Break of this machine
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    leaveok(stdscr, FALSE);
+    setup_colours();
+    for (std::size_t i = 0; i < std::size(ctrl_keys); ++i) m_ctrl_codes[i] = key_defined(ctrl_keys[i].terminfo_name);
+    remember_reset_sequence();
+    m_resized = true;
+}
+
+void TerminalPresenter::setup_colours() {
+    if (!has_colors()) return;
+    start_color();
+    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+        m_colours16 = true;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < 16; ++fg)
+                init_pair(static_cast<short>(1 + bg * 16 + fg),
+                          static_cast<short>(curses_colour[fg & 7] + (fg & 8)), curses_colour[bg]);
+    } else if (COLOR_PAIRS > 64) {
+        m_colours8 = true;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < 8; ++fg)
+                init_pair(static_cast<short>(1 + bg * 8 + fg), curses_colour[fg], curses_colour[bg]);
+    }
+}
+
+// What endwin would send, kept so that a signal handler can send it with write alone.
+void TerminalPresenter::remember_reset_sequence() {
+    std::string reset = terminal_reset_sequence();
+    m_reset_length = std::min(reset.size(), sizeof m_reset);
+    std::memcpy(m_reset, reset.data(), m_reset_length);
+}
+
+attr_t TerminalPresenter::attributes_of(uint8_t attribute, short& pair) const {
+    int fg = attribute & 0x0F, bg = (attribute >> 4) & 7;
+    attr_t attrs = (attribute & 0x80) ? A_BLINK : A_NORMAL;
+    if (m_colours16) {
+        pair = static_cast<short>(1 + bg * 16 + fg);
+    } else if (m_colours8) {
+        pair = static_cast<short>(1 + bg * 8 + (fg & 7));
+        if (fg & 8) attrs |= A_BOLD;
+    } else {
+        pair = 0;
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+    }
+    return attrs;
+}
+
+void TerminalPresenter::draw_too_small() {
+    erase();
+    std::string msg = "The screen needs a terminal of at least 80 x 25; this one is " + std::to_string(COLS) +
+                      " x " + std::to_string(LINES) + ".";
+    mvaddnstr(0, 0, msg.c_str(), COLS);
+    if (LINES > 1) mvaddnstr(1, 0, "Make the window larger to see it.", COLS);
+    curs_set(0);
+    refresh();
+}
+
+void TerminalPresenter::draw(TextScreen const& screen) {
+    if (!m_started) start();
+    if (m_finished) return;
+    m_last_draw = Clock::now();
+    m_pending = false;
+    read_keys();  // also notices a resize
+    if (LINES < TextScreen::rows || COLS < TextScreen::columns) {
+        draw_too_small();
+        m_resized = true;
+        return;
+    }
+    if (m_resized) {
+        clear();
+        m_shown.fill(0xFFFF);
+        m_shown_row = -1;
+        m_drawn_generation = ~uint64_t{0};
+        m_resized = false;
+    }
+    if (screen.generation() == m_drawn_generation) return;
+    m_drawn_generation = screen.generation();
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        for (int col = 0; col < TextScreen::columns; ++col) {
+            uint16_t cell = screen.cell(row, col);
+            uint16_t& shown = m_shown[row * TextScreen::columns + col];
+            if (cell == shown) continue;
+            shown = cell;
+            wchar_t text[2] = {static_cast<wchar_t>(cp437::to_unicode(cell & 0xFF)), 0};
+            short pair = 0;
+            attr_t attrs = attributes_of(static_cast<uint8_t>(cell >> 8), pair);
+            cchar_t cc;
+            setcchar(&cc, text, attrs, pair, nullptr);
+            mvadd_wch(row, col, &cc);
+        }
+    }
+    bool visible = screen.cursor_visible() && TextScreen::on_screen(screen.cursor_row(), screen.cursor_col());
+    if (visible) move(screen.cursor_row(), screen.cursor_col());
+    if (visible != m_shown_visible) {
+        curs_set(visible ? 1 : 0);
+        m_shown_visible = visible;
+    }
+    refresh();
+}
+
+void TerminalPresenter::take_char(wint_t ch) {
+    using namespace bios_key;
+    if (m_escape_pending) {
+        m_escape_pending = false;
+        // Esc and a character at once: the terminal's way of saying Alt and that key.
+        if (ch < 128) {
+            if (uint16_t alt = alt_of(static_cast<uint8_t>(ch)); alt != 0) {
+                m_queue.add(alt);
+                return;
+            }
+        }
+        m_queue.add(word(esc, 27));
+    }
+    switch (ch) {
+    case 27: m_escape_pending = true; return;
+    case '\r':
+    case '\n': m_queue.add(word(enter, 13)); return;
+    case 8:
+    case 127: m_queue.add(word(backspace, 8)); return;
+    default: break;
+    }
+    if (ch < 32) {
+        m_queue.add(for_char(static_cast<uint8_t>(ch)));
+        return;
+    }
+    int b = cp437::from_unicode(static_cast<char32_t>(ch));
+    if (b > 0) m_queue.add(for_char(static_cast<uint8_t>(b)));
+}
+
+void TerminalPresenter::read_keys() {
+    if (!m_started || m_finished) return;
+    wint_t ch;
+    int got;
+    while ((got = get_wch(&ch)) != ERR) {
+        if (got == KEY_CODE_YES) {
+            if (m_escape_pending) {
+                m_escape_pending = false;
+                m_queue.add(bios_key::word(bios_key::esc, 27));
+            }
+            if (ch == KEY_RESIZE) {
+                m_resized = true;
+                continue;
+            }
+            uint16_t key = key_for_curses_code(static_cast<int>(ch));
+            for (std::size_t i = 0; i < std::size(ctrl_keys) && key == 0; ++i)
+                if (m_ctrl_codes[i] > 0 && static_cast<int>(ch) == m_ctrl_codes[i])
+                    key = bios_key::extended(ctrl_keys[i].scan);
+            if (key != 0) m_queue.add(key);
+        } else {
+            take_char(ch);
+        }
+    }
+    // A lone Esc: curses has already waited for the rest of a sequence that did not come.
+    if (m_escape_pending) {
+        m_escape_pending = false;
+        m_queue.add(bios_key::word(bios_key::esc, 27));
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> make_terminal_presenter(std::string const& keys) {
+    // Check that the terminal is known before taking it over.
+    if (!terminal_is_known()) return nullptr;
+    return std::make_unique<TerminalPresenter>(keys);
+}

@@ -1,0 +1,120 @@
+#include "dos/text/dos_text.h"
+
+#include "core/console/console_state.h"
+#include "dos/present/presenter.h"
+
+namespace {
+
+// The print window in BIOS coordinates.
+TextScreen::Rect window_of(ConsoleState const& cs) {
+    return {cs.iminrow - 1, cs.imincol - 1, cs.imaxrow - 1, cs.imaxcol - 1};
+}
+
+}  // namespace
+
+void DosText::changed() {
+    if (m_presenter) m_presenter->changed(screen);
+}
+
+void DosText::scroll_window(TextScreen::Rect w, uint8_t fill) {
+    screen.scroll_up(w, 1, fill);
+}
+
+void DosText::cls(ConsoleState const& cs, uint8_t attribute) {
+    screen.clear({cs.menuoffsety, 0, TextScreen::rows - 1, TextScreen::columns - 1}, attribute);
+    screen.set_cursor(cs.menuoffsety, 0);
+    changed();
+}
+
+uint16_t DosText::csrlin() const {
+    return static_cast<uint16_t>((screen.cursor_row() & 0xFF) << 8 | (screen.cursor_col() & 0xFF));
+}
+
+void DosText::locate(int row, int col) {
+    screen.set_cursor(row, col);
+    changed();
+}
+
+int16_t DosText::cprint2(ConsoleState const& cs, uint8_t attribute, uint8_t ch, int16_t state) {
+    TextScreen::Rect w = window_of(cs);
+    uint8_t fill = cs.screenmode == 0 ? attribute : 0;
+    if (m_presenter) m_presenter->character(ch);
+    bool line_end = ch == 13 || ch == 10;
+    if (state == 1) {
+        scroll_window(w, fill);
+        screen.set_cursor(w.bottom, w.left);
+        if (line_end) {
+            changed();
+            return 0;
+        }
+    } else if (state == 2 && line_end) {
+        return 0;  // the wrap already started the new line
+    }
+    int row = screen.cursor_row(), col = screen.cursor_col();
+    int16_t result = 0;
+    switch (ch) {
+    case 13:
+    case 10:
+        ++row;
+        col = w.left;
+        // A cursor left below the window (the window was made smaller) comes back to its
+        // bottom row instead of walking off the screen.
+        if (row >= cs.imaxrow) {
+            scroll_window(w, fill);
+            row = w.bottom;
+        }
+        break;
+    case 7:
+        if (m_presenter) m_presenter->bell();
+        return 0;
+    case 29:
+        if (col > w.left) --col;
+        break;
+    case 30:
+        if (row > w.top) --row;
+        break;
+    case 31:
+        if (row < w.bottom) ++row;
+        break;
+    case 11:
+        row = w.top;
+        col = w.left;
+        break;
+    case 12:
+        screen.clear(w, fill);
+        row = w.top;
+        col = w.left;
+        break;
+    default:
+        screen.put(row, col, ch == 28 ? ' ' : ch, attribute);
+        if (row == w.bottom && col == w.right) {
+            changed();
+            return 1;  // the scroll waits for the next character
+        }
+        if (++col > w.right) {
+            ++row;
+            col = w.left;
+            result = 2;
+        }
+        break;
+    }
+    screen.set_cursor(row, col);
+    changed();
+    return result;
+}
+
+uint16_t DosText::getch() {
+    if (keys.empty() && m_presenter) m_presenter->poll_keys(screen, keys);
+    return keys.pop();
+}
+
+uint16_t DosText::testch() {
+    if (keys.empty() && m_presenter) m_presenter->poll_keys(screen, keys);
+    return keys.peek();
+}
+
+void DosText::setcursor(ConsoleState& cs, int16_t rtresult) {
+    cs.cursorflag = rtresult != 0 ? 1 : 0;
+    screen.set_cursor_visible(rtresult != 0);
+    changed();
+}

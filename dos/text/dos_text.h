@@ -1,0 +1,40 @@
+#pragma once
+// The DOS text back end: the small screen and keyboard routines that everything above them
+// (PRINT, INPUT, INKEY$, later the menus and dialogs) is written against. They act on the
+// video memory model and the BIOS keyboard buffer; a presenter shows the one and fills the
+// other. Positions are 0-based BIOS positions unless a name says otherwise.
+#include <cstdint>
+
+#include "dos/text/key_buffer.h"
+#include "dos/text/text_screen.h"
+
+struct ConsoleState;
+class Presenter;
+
+class DosText {
+public:
+    TextScreen screen;
+    KeyBuffer keys;
+
+    // The presenter is told about every change and asked for keys; null: nobody watches.
+    void set_presenter(Presenter* p) { m_presenter = p; }
+    [[nodiscard]] Presenter* presenter() const { return m_presenter; }
+
+    // cls: clears rows menuoffsety .. 24, all columns, and puts the cursor at the start of
+    // the first row below the menu bar.
+    void cls(ConsoleState const& cs, uint8_t attribute);
+    // csrlin: row in the high byte, column in the low byte.
+    [[nodiscard]] uint16_t csrlin() const;
+    void locate(int row, int col);
+    // The character operation with the deferred scroll; returns the new deferred-scroll state.
+    int16_t cprint2(ConsoleState const& cs, uint8_t attribute, uint8_t ch, int16_t state);
+    // Next key word without waiting (0 when none); testch leaves it in the buffer.
+    uint16_t getch();
+    uint16_t testch();
+    void setcursor(ConsoleState& cs, int16_t rtresult);
+
+private:
+    void changed();
+    void scroll_window(TextScreen::Rect w, uint8_t fill);
+    Presenter* m_presenter = nullptr;
+};
