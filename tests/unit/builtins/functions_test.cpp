@@ -1,0 +1,286 @@
+// The built-in functions run end to end inside the test process: each case is a listing
+// that assigns function results to variables, and the test reads the variables back.
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/builtins/function_rules.h"
+#include "core/files/dos_paths.h"
+#include "tests/support/in_process.h"
+
+namespace {
+
+// A clock that stands still at a chosen moment.
+class FixedClock : public RecordingHost {
+public:
+    void local_time(std::tm& out, long& microseconds) override {
+        out = when;
+        microseconds = micros;
+    }
+    int64_t epoch_seconds() override { return seconds; }
+    std::tm when{};
+    long micros = 0;
+    int64_t seconds = 0;
+};
+
+std::string string_result(std::string const& setup, std::string const& expression) {
+    InProcess p;
+    std::string const listing = setup + "    LET " + expression + ", $9\n    END\n";
+    EXPECT_EQ(p.run_listing(listing), RunEnd::normal) << expression << " error " << p.number;
+    return p.stringvar(9);
+}
+
+float number_result(std::string const& setup, std::string const& expression) {
+    InProcess p;
+    std::string const listing = setup + "    LET " + expression + ", !9\n    END\n";
+    EXPECT_EQ(p.run_listing(listing), RunEnd::normal) << expression << " error " << p.number;
+    return p.singlevar(9);
+}
+
+std::string const abcde = "    LET \"abcde\", $1\n";
+
+TEST(StringFunctions, LeftRightMid) {
+    struct Case {
+        char const* expression;
+        std::string result;
+    } const cases[] = {
+        {"LEFT$($1, #10)", "abcde"},      {"LEFT$($1, #!2.7)", "ab"},     {"LEFT$($1, #-1)", ""},
+        {"LEFT$($1, #5)", "abcde"},       {"RIGHT$($1, #2)", "de"},       {"RIGHT$($1, #!2.5)", "cd"},
+        {"RIGHT$($1, #10)", "abcde"},     {"RIGHT$($1, #-3)", ""},        {"RIGHT$($1, #0)", ""},
+        {"MID$($1, #2, #10)", "bcde"},    {"MID$($1, #6, #1)", ""},       {"MID$($1, #2, #2)", "bc"},
+        {"MID$($1, #0, #3)", "abc"},      {"MID$($1, #-5, #2)", "ab"},    {"MID$($1, #2, #-1)", ""},
+        {"MID$($1, #!2.9, #!1.9)", "b"},  {"MID$($1, #&70000, #1)", ""},
+    };
+    for (auto const& c : cases) EXPECT_EQ(string_result(abcde, c.expression), c.result) << c.expression;
+}
+
+TEST(StringFunctions, MakersOfText) {
+    struct Case {
+        char const* expression;
+        std::string result;
+    } const cases[] = {
+        {"STRING$(#3, #65)", "AAA"},
+        {"STRING$(#3, \"AB\")", "AAA"},
+        {"STRING$(#3, CHR$(#66))", "BBB"},  // a string function counts as a text too
+        {"STRING$(#-2, #65)", ""},
+        {"STRING$(#2, \"\")", std::string(2, '\0')},
+        {"STRING$(#5000, #65)", std::string(2048, 'A')},
+        {"STRING$(#2, #!321.7)", "AA"},  // low 8 bits of 321
+        {"SPACE$(#3)", "   "},
+        {"SPACE$(#-3)", ""},
+        {"SPACE$(#&5000)", std::string(2048, ' ')},
+        {"CHR$(#65)", "A"},
+        {"CHR$(#321)", "A"},
+        {"CHR$(#0)", std::string(1, '\0')},
+        {"UCASE$(\"abc xyz 09!?\\xE4\\x7B\")", "ABC XYZ 09!?\xE4\x7B"},
+    };
+    for (auto const& c : cases) EXPECT_EQ(string_result("", c.expression), c.result) << c.expression;
+}
+
+TEST(StringFunctions, Str) {
+    struct Case {
+        char const* expression;
+        char const* result;
+    } const cases[] = {
+        {"STR$(#3)", " 3"},           {"STR$(#-3)", "-3"},          {"STR$(#!2.5)", " 2.5"},
+        {"STR$(#!100.0)", " 100"},    {"STR$(#!0.1)", " 0.1"},      {"STR$(#!0.0000001)", " 0"},
+        {"STR$(#!1E20)", " 100000002004087734272"},                  {"STR$(%1)", " 0"},
+        {"STR$(#&-70000)", "-70000"}, {"STR$(#!-1.25)", "-1.25"},
+    };
+    for (auto const& c : cases) EXPECT_EQ(string_result("", c.expression), c.result) << c.expression;
+}
+
+TEST(StringFunctions, Numbers) {
+    struct Case {
+        char const* expression;
+        float result;
+    } const cases[] = {
+        {"LEN($1)", 5},
+        {"LEN(\"\")", 0},
+        {"ASC($1)", 97},
+        {"ASC(\"\\xFF\")", 255},
+        {"VAL(\"12abc\")", 12},
+        {"VAL(\"-1.5e2\")", -150},
+        {"VAL(\"abc\")", 0},
+        {"VAL(\"\")", 0},
+        {"VAL(\"  \\x09+7.5\")", 7.5},
+        {"VAL(\"0.1\")", 0.1f},
+        {"INSTR(\"abcabc\", \"ca\")", 3},
+        {"INSTR3(#4, \"abcabc\", \"bc\")", 5},
+        {"INSTR(\"abc\", \"\")", 1},
+        {"INSTR3(#7, \"abc\", \"\")", 7},
+        {"INSTR3(#0, \"abc\", \"a\")", 1},
+        {"INSTR3(#4, \"abc\", \"c\")", 0},
+        {"INSTR($1, \"e\")", 5},
+    };
+    for (auto const& c : cases) EXPECT_EQ(number_result(abcde, c.expression), c.result) << c.expression;
+}
+
+TEST(StringFunctions, AscOfEmptyText) {
+    InProcess trapped;
+    EXPECT_EQ(trapped.run_listing("    ERRORMODE #5\n    LET #!7, !9\n    LET ASC(\"\"), !9\n    END\n"),
+              RunEnd::normal);
+    EXPECT_EQ(trapped.singlevar(0), 1004);
+    EXPECT_EQ(trapped.singlevar(9), 0);
+
+    InProcess untrapped;
+    EXPECT_EQ(untrapped.run_listing("    LET ASC(\"\"), !9\n    END\n"), RunEnd::run_error);
+    EXPECT_EQ(untrapped.number, 1004u);
+}
+
+TEST(StringFunctions, NestedCallsShareNoBuffers) {
+    EXPECT_EQ(string_result(abcde, "MID$(LEFT$(UCASE$($1), #4), #2, #2)"), "BC");
+    EXPECT_EQ(number_result(abcde, "INSTR(RIGHT$($1, #3), LEFT$(\"de\", #1))"), 2);
+    EXPECT_EQ(number_result(abcde, "LEN(STRING$(LEN($1), ASC($1)))"), 5);
+}
+
+TEST(StringFunctions, LongLiteralsAreCutAt2048ByCounts) {
+    std::string const long_text(3000, 'x');
+    EXPECT_EQ(number_result("", "LEN(\"" + long_text + "\")"), 3000);    // literals are read whole
+    EXPECT_EQ(string_result("", "MID$(\"" + long_text + "\", #1, #5000)").size(), 2048u);
+}
+
+TEST(MidStatement, ReplacesInPlaceWithTheSameLength) {
+    struct Case {
+        char const* statement;
+        char const* result;
+    } const cases[] = {
+        {"LET \"XY\", MID$($1, #2, #3)", "aXYdef"},
+        {"LET \"WXYZ\", MID$($1, #5, #9)", "abcdWX"},
+        {"LET \"WXYZ\", MID$($1, #7, #9)", "abcdef"},   // a start beyond the text changes nothing
+        {"LET \"WXYZ\", MID$($1, #0, #2)", "WXcdef"},   // starts below 1 count as 1
+        {"LET \"WXYZ\", MID$($1, #2, #-1)", "abcdef"},  // a negative count changes nothing
+        {"LET \"\", MID$($1, #1, #3)", "abcdef"},
+        {"LET \"Q\", MID$($1, #!6.5, #1)", "abcdef"},   // 6.5 exceeds the length
+        {"LET \"Q\", MID$($1, #!5.5, #1)", "abcdQf"},
+    };
+    for (auto const& c : cases) {
+        InProcess p;
+        std::string const listing = std::string("    LET \"abcdef\", $1\n    ") + c.statement + "\n    END\n";
+        ASSERT_EQ(p.run_listing(listing), RunEnd::normal) << c.statement;
+        EXPECT_EQ(p.stringvar(1), c.result) << c.statement;
+    }
+}
+
+TEST(MidStatement, ArrayElement) {
+    InProcess p;
+    ASSERT_EQ(p.run_listing("    DIM $a0, {: #3}\n"
+                            "    LET \"abcdef\", $a0(#2)\n"
+                            "    LET \"XY\", MID$($a0(#2), #2, #3)\n"
+                            "    LET $a0(#2), $1\n"
+                            "    LET $a0(#1), $2\n"
+                            "    END\n"),
+              RunEnd::normal);
+    EXPECT_EQ(p.stringvar(1), "aXYdef");
+    EXPECT_EQ(p.stringvar(2), "");
+}
+
+TEST(NumericFunctions, IntFixAbs) {
+    struct Case {
+        char const* expression;
+        float result;
+    } const cases[] = {
+        {"INT(#!2.5)", 2},         {"INT(#!-2.5)", -3},        {"INT(#-3)", -3},
+        {"INT(#!0.99999995)", 1},  {"INT(#&32768)", -32768},   {"INT(#&40000)", -25536},
+        {"FIX(#!-2.5)", -2},       {"FIX(#!2.9)", 2},          {"FIX(#!70000.5)", 4464},
+        {"ABS(#&-70000)", 70000},  {"ABS(#!-2.5)", 2.5},       {"ABS(#!1E30)", 1e30f},
+    };
+    for (auto const& c : cases) EXPECT_EQ(number_result("", c.expression), c.result) << c.expression;
+}
+
+TEST(NumericFunctions, Trigonometry) {
+    struct Case {
+        char const* expression;
+        double x;
+        double (*f)(double);
+    } const cases[] = {
+        {"SIN(#!0.5)", 0.5f, [](double x) { return std::sin(x); }},
+        {"COS(#!0.5)", 0.5f, [](double x) { return std::cos(x); }},
+        {"TAN(#!1.25)", 1.25f, [](double x) { return std::tan(x); }},
+        {"ATN(#!-3)", -3.0, [](double x) { return std::atan(x); }},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(number_result("", c.expression), static_cast<float>(c.f(c.x))) << c.expression;
+}
+
+TEST(NumericFunctions, RndIsTheSameOnEveryRun) {
+    std::string const listing = "    LET RND(), !1\n    LET RND(), !2\n    LET RND(), !3\n    END\n";
+    InProcess a, b;
+    ASSERT_EQ(a.run_listing(listing), RunEnd::normal);
+    ASSERT_EQ(b.run_listing(listing), RunEnd::normal);
+    uint32_t seed = 1;
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(a.singlevar(i), static_cast<float>(rnd_next(seed) / 32767.0));
+        EXPECT_EQ(a.singlevar(i), b.singlevar(i));
+        EXPECT_GE(a.singlevar(i), 0);
+        EXPECT_LE(a.singlevar(i), 1);
+    }
+}
+
+TEST(NumericFunctions, RandomizeSeedsFromTheSecond) {
+    FixedClock clock;
+    clock.seconds = 741830400;
+    std::string const listing = "    RANDOMIZE #5\n    LET RND(), !1\n    RANDOMIZE #7\n    LET RND(), !2\n    END\n";
+    InProcess p;
+    p.rt.host = &clock;
+    ASSERT_EQ(p.run_listing(listing), RunEnd::normal);
+    uint32_t seed = 741830400;
+    float const expected = static_cast<float>(rnd_next(seed) / 32767.0);
+    EXPECT_EQ(p.singlevar(1), expected);
+    EXPECT_EQ(p.singlevar(2), expected);  // same second, same seed
+}
+
+TEST(TimeFunctions, AtAFixedClock) {
+    FixedClock clock;
+    clock.when.tm_hour = 9;
+    clock.when.tm_min = 5;
+    clock.when.tm_sec = 3;
+    clock.when.tm_mday = 4;
+    clock.when.tm_mon = 6;
+    clock.when.tm_year = 93;
+    clock.micros = 500000;
+    InProcess p;
+    p.rt.host = &clock;
+    ASSERT_EQ(p.run_listing("    LET TIME$, $1\n    LET DATE$, $2\n    LET TIMER, !1\n    END\n"), RunEnd::normal);
+    EXPECT_EQ(p.stringvar(1), "09:05:03");
+    EXPECT_EQ(p.stringvar(2), "07/04/1993");
+    // 32703.5 s since midnight is tick 595203, which TIMER shows as 595203 / 18.2 s.
+    EXPECT_EQ(p.singlevar(1), static_cast<float>(595203 / 18.2));
+}
+
+TEST(EnvironmentFunctions, CommandTextWithoutLeadingBlanks) {
+    for (auto const& [text, expected] : {std::pair{"  abc", "abc"}, {"abc  d ", "abc  d "}, {"   ", ""}, {"", ""}}) {
+        InProcess p;
+        ASSERT_TRUE(p.load_listing("    LET COMMAND$, $1\n    END\n"));
+        p.rt.commands = text;
+        ASSERT_EQ(p.run(), RunEnd::normal);
+        EXPECT_EQ(p.stringvar(1), expected) << '"' << text << '"';
+    }
+}
+
+TEST(EnvironmentFunctions, CurrentDirectoryOfADrive) {
+    InProcess p;
+    std::filesystem::create_directory(p.dir + "/WORK");
+    ASSERT_TRUE(map_drive(p.rt.drives, 'C', p.dir));
+    ASSERT_TRUE(change_directory(p.rt.drives, "\\WORK"));
+    ASSERT_EQ(p.run_listing("    LET CURDIR$DRIVE(\"c\"), $1\n    LET CURDIR$DRIVE(\"q\"), $2\n"
+                            "    LET CURDIR$DRIVE(\"C:\"), $3\n    LET CURDIR$, $4\n"
+                            "    LET CURDIR$DRIVE(\"\"), $5\n    END\n"),
+              RunEnd::normal);
+    EXPECT_EQ(p.stringvar(1), "c:\\WORK");
+    EXPECT_EQ(p.stringvar(2), "");
+    EXPECT_EQ(p.stringvar(3), "C:\\WORK");
+    EXPECT_EQ(p.stringvar(4), "C:\\WORK");
+    EXPECT_EQ(p.stringvar(5), "");
+}
+
+TEST(EnvironmentFunctions, FreeMemoryAndSystemType) {
+    InProcess dos;
+    ASSERT_EQ(dos.run_listing("    LET FRE, !1\n    LET OSTYPE, !2\n    END\n"), RunEnd::normal);
+    EXPECT_EQ(dos.singlevar(1), 614400);
+    EXPECT_EQ(dos.singlevar(2), 1);
+}
+
+}  // namespace
