@@ -41,9 +41,10 @@ void rtfasc(Runtime& rt, uint16_t, FnResult& result) {
 }
 
 void rtflen(Runtime& rt, uint16_t, FnResult& result) {
-    ScratchText s(rt);
-    text_argument(rt, *s);
-    result.number = s->len;
+    // The length alone: a text is not copied just to be measured.
+    uint8_t t = code::byte(rt);
+    uint16_t index = code::word(rt);
+    result.number = getdata_length(rt, t, index);
 }
 
 void rtfval(Runtime& rt, uint16_t, FnResult& result) {

@@ -36,6 +36,10 @@ struct StoreState {
     std::vector<uint8_t> svdata;  // string text area of 8-byte blocks
     uint32_t svdatamax = 0;       // usable bytes
     uint32_t firstemptyblock = 0;
+    // Every block below free_hint is in use. Unlike firstemptyblock, which programs can
+    // observe through block placement, this is exact bookkeeping that only lets the free
+    // block searches skip what they would find taken anyway.
+    uint32_t free_hint = 0;
     uint32_t maxstringlen = 2048;
 
     int16_t maxarrays = 100;

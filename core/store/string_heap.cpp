@@ -27,6 +27,11 @@ void set_link(Runtime& rt, uint32_t b, uint16_t link) {
     check_block(rt, b);
     rt.svdata[8 * b] = static_cast<uint8_t>(link >> 8);
     rt.svdata[8 * b + 1] = static_cast<uint8_t>(link);
+    if (link == 0) {
+        if (b < rt.free_hint) rt.free_hint = b;
+    } else if (b == rt.free_hint) {
+        rt.free_hint = b + 1;
+    }
 }
 
 uint8_t* block_chars(Runtime& rt, uint32_t b) {
@@ -72,6 +77,7 @@ void at_limit(Runtime& rt, uint32_t c, unsigned error) {
 
 // The first free block at or above c; `skip_error` when the search runs out of area.
 uint32_t find_free(Runtime& rt, uint32_t c, unsigned skip_error) {
+    if (c < rt.free_hint) c = rt.free_hint;  // all blocks below are taken
     while (true) {
         if (beyond_limit(rt, c)) at_limit(rt, c, skip_error);
         if (link_of(rt, c) == 0) return c;
@@ -108,7 +114,8 @@ void store_in_blocks(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len
     uint32_t done = 0;
     while (true) {
         uint32_t n = std::min(chars_per_block, len - done);
-        std::memcpy(block_chars(rt, b), chars + done, n);
+        uint8_t* to = block_chars(rt, b);
+        for (uint32_t i = 0; i < n; ++i) to[i] = chars[done + i];
         done += n;
         if (done == len) break;
         uint32_t next = find_free(rt, next_candidate(rt, b, move_error), skip_error);
@@ -330,7 +337,9 @@ uint32_t StringSource::read(uint8_t* out, uint32_t n) {
             m_in_block = 0;
         }
         uint32_t k = std::min(chars_per_block - m_in_block, n - copied);
-        std::memcpy(out + copied, block_chars(m_rt, m_block) + m_in_block, k);
+        uint8_t const* from = block_chars(m_rt, m_block) + m_in_block;
+        if (k == chars_per_block) std::memcpy(out + copied, from, chars_per_block);  // one fixed-size move
+        else for (uint32_t i = 0; i < k; ++i) out[copied + i] = from[i];
         m_in_block += k;
         copied += k;
     }

@@ -1,7 +1,9 @@
 #include "core/store/values.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
@@ -161,5 +163,35 @@ void putdata(Runtime& rt, uint8_t t, uint16_t index, double value) {
     case tag::int_elem: write_i16(rt, pointtoarrayelement(rt, t, index), to_int16(value)); break;
     case tag::long_elem: write_u32(rt, pointtoarrayelement(rt, t, index), static_cast<uint32_t>(to_int32(value))); break;
     default: break;
+    }
+}
+
+uint32_t getdata_length(Runtime& rt, uint8_t t, uint16_t index) {
+    switch (t) {
+    case tag::string_var:
+    case tag::string_temp: {
+        bool var = t == tag::string_var;
+        if (index >= (var ? rt.svindexmax : rt.ssvindexmax)) fatal_error(rt, var ? 516 : 515);
+        uint8_t const* d = var ? &rt.svindex[6u * index] : &rt.ssvindex[6u * index];
+        return std::min<uint32_t>(descriptor_length(d), rt.maxstringlen);
+    }
+    case tag::string_elem: {
+        uint32_t at = pointtoarrayelement(rt, t, index);
+        if (static_cast<uint64_t>(at) + 6 > rt.freespace.size()) fatal_error(rt, err::subscript_out_of_range);
+        return descriptor_length(&rt.freespace[at]);
+    }
+    case tag::function:
+        if (index >= 100) {
+            std::unique_ptr<Text> text(new Text);
+            getdata(rt, t, index, text.get());
+            return text->len;
+        }
+        (void)getdata(rt, t, index, nullptr);
+        return 0;
+    default: {
+        Text text;
+        getdata(rt, t, index, &text);
+        return text.len;
+    }
     }
 }
