@@ -254,6 +254,8 @@ std::vector<DosDirEntry> list_dos_directory(std::string const& host_dir, bool wi
     }
     for (auto& e : entries)
         if (e.dos_name.empty()) e.dos_name = make_alias(e.host_name, claimed);
+    std::sort(entries.begin(), entries.end(),
+              [](DosDirEntry const& a, DosDirEntry const& b) { return a.dos_name < b.dos_name; });
     if (with_dot_entries) {
         entries.insert(entries.begin(), DosDirEntry{"..", "..", dosattr::directory});
         entries.insert(entries.begin(), DosDirEntry{".", ".", dosattr::directory});

@@ -61,7 +61,8 @@ bool change_drive(DosDrives& drives, char letter);
 [[nodiscard]] std::string host_current_directory(DosDrives const& drives);
 
 // The entries of a host directory with their DOS names and attributes, in the order DIR$
-// walks them ("." and ".." first except at a drive root, then host names in byte order).
+// walks them ("." and ".." first except at a drive root, then by DOS name). Aliases are
+// given in the byte order of the host names, so they do not change between listings.
 [[nodiscard]] std::vector<DosDirEntry> list_dos_directory(std::string const& host_dir, bool with_dot_entries);
 
 // Attribute byte of a host file: directory 16, no write permission 1, a name starting with
