@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "core/builtins/scratch.h"
+#include "core/interp/code_stream.h"
+#include "core/store/string_source.h"
 #include "core/store/values.h"
 
 // A numeric argument as a double.
@@ -13,6 +15,26 @@ inline double number_argument(Runtime& rt) { return getdata_next(rt, nullptr); }
 inline double text_argument(Runtime& rt, Text& out, uint8_t* tag_out = nullptr, uint16_t* index_out = nullptr) {
     out.len = 0;
     return getdata_next(rt, &out, tag_out, index_out);
+}
+
+// Reading a string argument in place, for functions that need only its length or a part of
+// it. When the operand at runpoint is a string variable, temporary or literal (kinds that
+// carry no further bytes and whose reading has no side effects), steps over it and returns
+// true with its tag and index; otherwise leaves runpoint alone and returns false.
+inline bool take_plain_string(Runtime& rt, uint8_t& t, uint16_t& index) {
+    uint8_t const candidate = rt.runtime[rt.runpoint];
+    if (candidate != tag::string_var && candidate != tag::string_temp && candidate != tag::string_literal) return false;
+    t = code::byte(rt);
+    index = code::word(rt);
+    return true;
+}
+
+// The characters of an operand taken by take_plain_string, with the checks and the 2048 cut
+// that getdata applies to the same operand.
+inline StringSource plain_string(Runtime& rt, uint8_t t, uint16_t index) {
+    if (t == tag::string_literal) return StringSource(rt, t, index, 0, nullptr, 0, 0, 0, false);
+    unsigned const error = t == tag::string_var ? 516 : 515;
+    return StringSource(rt, t, index, 0, nullptr, 0, error, error, true);
 }
 
 // The text a string function builds its result in: the caller's buffer, or a work text when

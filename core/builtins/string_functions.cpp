@@ -69,8 +69,19 @@ void rtfchr(Runtime& rt, uint16_t, FnResult& result) {
     out->len = 1;
 }
 
+// LEFT$ and MID$ of a variable, temporary or literal copy only the characters up to the end
+// of their part, not the whole text.
 void rtfleft(Runtime& rt, uint16_t, FnResult& result) {
     ResultText out(rt, result);
+    uint8_t t;
+    uint16_t index;
+    if (take_plain_string(rt, t, index)) {
+        double const n = number_argument(rt);
+        StringSource s = plain_string(rt, t, index);
+        uint32_t const length = s.length();
+        out->len = s.read(out->chars, length >= n ? count_of(n, length) : length);
+        return;
+    }
     text_argument(rt, *out);
     double const n = number_argument(rt);
     if (out->len >= n) keep_range(*out, 0, count_of(n, out->len));
@@ -91,9 +102,21 @@ void rtfright(Runtime& rt, uint16_t, FnResult& result) {
 
 void rtfmid(Runtime& rt, uint16_t, FnResult& result) {
     ResultText out(rt, result);
-    text_argument(rt, *out);
+    uint8_t t;
+    uint16_t index;
+    bool const plain = take_plain_string(rt, t, index);
+    if (!plain) text_argument(rt, *out);
     double const start = start_of(number_argument(rt));
     uint32_t const count = count_of(number_argument(rt), text_count_limit);
+    if (plain) {
+        StringSource s = plain_string(rt, t, index);
+        uint32_t const length = s.length();
+        if (start > length) return;
+        uint32_t const from = static_cast<uint32_t>(start) - 1;
+        s.read(out->chars, from);  // the skipped characters, overwritten by the part
+        out->len = s.read(out->chars, count < length - from ? count : length - from);
+        return;
+    }
     uint32_t const length = out->len;
     if (start > length) {
         out->len = 0;

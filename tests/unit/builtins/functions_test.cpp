@@ -56,6 +56,44 @@ TEST(StringFunctions, LeftRightMid) {
     for (auto const& c : cases) EXPECT_EQ(string_result(abcde, c.expression), c.result) << c.expression;
 }
 
+// LEFT$ and MID$ read variables, temporaries and literals in place; elements and function
+// results are copied whole. Every kind must give the same texts.
+TEST(StringFunctions, EveryKindOfTextOperand) {
+    std::string const setup = "    LET \"abcdefghijklmno\", $1\n    LET \"abc\", $2\n    DIM $a0, {: #2}\n"
+                              "    LET $1, $a0(#1)\n";
+    char const* const sources[] = {"$1", "\"abcdefghijklmno\"", "$a0(#1)", "UCASE$(\"abcdefghijklmno\")",
+                                   "{(+ f 5 $1 \"\") : t$5}"};
+    for (char const* source : sources) {
+        bool const upper = std::string(source).starts_with("UCASE");
+        auto expect = [&](std::string text) {
+            if (upper)
+                for (char& ch : text) ch = static_cast<char>(ch - 'a' + 'A');
+            return text;
+        };
+        std::string const s = source;
+        auto call = [&](std::string const& f, std::string const& args) {
+            // A block source needs its records first and the function as the result operand.
+            if (s.front() == '{') return "{(+ f 5 $1 \"\") " + std::string(": ") + f + "(t$5" + args + ")}";
+            return f + "(" + s + args + ")";
+        };
+        EXPECT_EQ(string_result(setup, call("LEFT$", ", #4")), expect("abcd")) << source;
+        EXPECT_EQ(string_result(setup, call("LEFT$", ", #40")), expect("abcdefghijklmno")) << source;
+        EXPECT_EQ(string_result(setup, call("MID$", ", #7, #3")), expect("ghi")) << source;
+        EXPECT_EQ(string_result(setup, call("MID$", ", #14, #9")), expect("no")) << source;
+        EXPECT_EQ(string_result(setup, call("MID$", ", #16, #1")), "") << source;
+        EXPECT_EQ(number_result(setup, call("LEN", "")), 15) << source;
+    }
+    EXPECT_EQ(string_result(setup, "LEFT$($2, #2)"), "ab");  // a text kept inside its descriptor
+    EXPECT_EQ(string_result(setup, "MID$($2, #2, #5)"), "bc");
+    EXPECT_EQ(string_result(setup, "MID$($3, #1, #5)"), "");
+}
+
+TEST(StringFunctions, BadStringVariableNumberEndsTheRun) {
+    InProcess p;
+    EXPECT_EQ(p.run_listing(".vars string=1\n    LET LEFT$(@2:500, #1), $1\n    END\n"), RunEnd::run_error);
+    EXPECT_EQ(p.number, 516u);
+}
+
 TEST(StringFunctions, MakersOfText) {
     struct Case {
         char const* expression;
