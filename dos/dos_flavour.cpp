@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/files/files.h"
 #include "core/interp/attention.h"
 #include "core/interp/run_error.h"
 #include "core/runtime.h"
@@ -54,9 +55,11 @@ void DosFlavour::report_runtime_error(Runtime& rt, unsigned number, unsigned pos
     rt.host->wait_for_key();
 }
 
-void DosFlavour::cleanup(Runtime&) {
+void DosFlavour::cleanup(Runtime& rt) {
     if (m_cleaned_up) return;
     m_cleaned_up = true;
+    sound_finish(rt);
+    rtclose_all(rt);
     if (m_printer) {
         std::fclose(m_printer);
         m_printer = nullptr;

@@ -8,12 +8,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "core/files/files.h"
 #include "core/image/loader.h"
 #include "core/interp/execute.h"
 #include "core/interp/run_error.h"
 #include "core/runtime.h"
 #include "dos/dos_flavour.h"
 #include "dos/options.h"
+#include "dos/sound/sdl_tone.h"
 
 namespace {
 
@@ -68,6 +70,8 @@ int run(DkqOptions const& options) {
     rt.host = &host;
     rt.attention = &g_attention;
     rt.commands = command_text_of(options);
+    configure_drives(rt, options.drives);
+    configure_sound(rt, sdl_tone_factory(), options.no_sound);
     rt.programpath = options.program;
     install_signal_handlers(options.time_limit);
 
