@@ -57,9 +57,10 @@ void rtsound(Runtime& rt, int16_t frequency, int16_t duration) {
     }
     // A duration of 0 or below plays nothing (the speaker would never be switched off).
     if (duration <= 0) return;
+    ToneDevice* d = device(rt);  // opened first: opening can take a while
     rt.soundstart = std::chrono::steady_clock::now();
     rt.soundtotal = duration;
-    if (ToneDevice* d = device(rt)) d->play(frequency >= lowest_frequency ? frequency : 0, duration / ticks_per_second);
+    if (d != nullptr) d->play(frequency >= lowest_frequency ? frequency : 0, duration / ticks_per_second);
 }
 
 void rtsound_stmt(Runtime& rt, uint8_t opcode) {

@@ -1,6 +1,8 @@
 #include "dos/sound/sdl_tone.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,7 +53,30 @@ private:
     double m_phase = 0;
 };
 
+// The audio libraries under SDL report a missing sound card on standard error; a machine
+// without one is normal here (SOUND is then silent), so their talk is kept off the
+// program's standard error while the device is opened.
+class QuietStderr {
+public:
+    QuietStderr() : m_saved(dup(STDERR_FILENO)) {
+        int null_fd = open("/dev/null", O_WRONLY);
+        if (m_saved >= 0 && null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+        if (null_fd >= 0) close(null_fd);
+    }
+    ~QuietStderr() {
+        if (m_saved < 0) return;
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+    }
+    QuietStderr(QuietStderr const&) = delete;
+    QuietStderr& operator=(QuietStderr const&) = delete;
+
+private:
+    int m_saved;
+};
+
 std::unique_ptr<ToneDevice> open_tone() {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec want{};
     want.freq = sample_rate;
