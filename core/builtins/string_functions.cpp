@@ -11,6 +11,7 @@
 #include "core/interp/errors.h"
 #include "core/store/conversions.h"
 #include "core/store/string_heap.h"
+#include "core/store/string_source.h"
 
 namespace {
 
@@ -171,7 +172,14 @@ void rtsmid(Runtime& rt, uint8_t const* chars, uint32_t len) {
     uint8_t const t = code::byte(rt);
     uint16_t const index = code::word(rt);
     uint32_t sarraye = 0;
-    getdata(rt, t, index, target.get(), &sarraye);
+    if (t == tag::string_var) {
+        // The whole text, not getdata's first 2048 characters: it is written back with its
+        // length, and a longer variable must not lose its tail.
+        StringSource whole(rt, t, index, 0, nullptr, 0, 516, 516, false);
+        target->len = whole.read(target->chars, whole.length());
+    } else {
+        getdata(rt, t, index, target.get(), &sarraye);
+    }
     double const start = number_argument(rt);
     uint32_t count = count_of(number_argument(rt), text_count_limit);
     if (t != tag::string_var && t != tag::string_elem) return;

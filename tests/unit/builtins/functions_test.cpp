@@ -8,6 +8,8 @@
 
 #include "core/builtins/function_rules.h"
 #include "core/files/dos_paths.h"
+#include "core/store/string_source.h"
+#include "core/store/values.h"
 #include "tests/support/in_process.h"
 
 namespace {
@@ -200,6 +202,17 @@ TEST(MidStatement, ReplacesInPlaceWithTheSameLength) {
         ASSERT_EQ(p.run_listing(listing), RunEnd::normal) << c.statement;
         EXPECT_EQ(p.stringvar(1), c.result) << c.statement;
     }
+}
+
+TEST(MidStatement, VariableLongerThan2048KeepsItsTail) {
+    std::string const text = std::string(2000, 'a') + std::string(1000, 'b');
+    InProcess p;
+    ASSERT_EQ(p.run_listing("    LET \"" + text + "\", $1\n    LET \"XY\", MID$($1, #2, #2)\n    END\n"), RunEnd::normal);
+    StringSource whole(p.rt, tag::string_var, 1, 0, nullptr, 0, 516, 516, false);
+    ASSERT_EQ(whole.length(), 3000u);
+    std::string back(3000, '\0');
+    whole.read(reinterpret_cast<uint8_t*>(back.data()), 3000);
+    EXPECT_EQ(back, "aXY" + text.substr(3));
 }
 
 TEST(MidStatement, ArrayElement) {
