@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
             output = argv[++i];
         } else if (arg.rfind("--output=", 0) == 0) {
             output = arg.substr(9);
+        } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
+            output = arg.substr(2);
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option " + arg + " (try --help)");
         } else if (input.empty()) {

@@ -451,7 +451,8 @@ uint16_t Assembler::literal(Cursor& c, std::size_t start, std::string const& tex
     for (std::size_t i = 0; i < m_img.literals.size(); ++i) {
         auto const& d = m_img.literals[i];
         if (d.length == text.size() && std::size_t{d.offset} + d.length <= buf.size() &&
-            std::equal(text.begin(), text.end(), buf.begin() + d.offset))
+            std::equal(text.begin(), text.end(), buf.begin() + d.offset,
+                       [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
             return static_cast<uint16_t>(i);
     }
     if (m_img.literals.size() >= 10922) c.fail_at(start, "more literals than the 65535-byte descriptor table holds");
@@ -511,6 +512,7 @@ void Assembler::count_overrides(Cursor& c) {
 }
 
 void Assembler::slot_directive(Cursor& c, std::vector<std::string>& slots, std::size_t width) {
+    c.skip_space();
     std::size_t start = c.pos();
     std::string text = c.quoted();
     if (text.size() > width) c.fail_at(start, "slot text is longer than " + std::to_string(width) + " bytes");
@@ -527,6 +529,7 @@ void Assembler::directive(Cursor& c) {
     c.advance();
     std::string word = c.name();
     auto is = [&](char const* w) { return word == w; };
+    c.skip_space();
     if (is("title")) {
         std::size_t at = c.pos();
         std::string t = c.quoted();
