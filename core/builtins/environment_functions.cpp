@@ -31,9 +31,7 @@ void set_text(Text& out, char const* chars, uint32_t n) {
     out.len = n;
 }
 
-bool windows_flavour(Runtime const& rt) {
-    return (rt.backend != nullptr ? rt.backend->kind() : rt.flavour) == FlavourKind::windows;
-}
+bool windows_flavour(Runtime const& rt) { return rt.flavour == FlavourKind::windows; }
 
 // Drive number of a CURDIR$ drive letter, 0 being A; -1 for a character that names none.
 int drive_of(uint8_t c) {

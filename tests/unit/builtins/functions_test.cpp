@@ -332,6 +332,11 @@ TEST(EnvironmentFunctions, FreeMemoryAndSystemType) {
     ASSERT_EQ(dos.run_listing("    LET FRE, !1\n    LET OSTYPE, !2\n    END\n"), RunEnd::normal);
     EXPECT_EQ(dos.singlevar(1), 614400);
     EXPECT_EQ(dos.singlevar(2), 1);
+
+    InProcess windows(FlavourKind::windows);
+    ASSERT_EQ(windows.run_listing("    LET FRE, !1\n    LET OSTYPE, !2\n    END\n"), RunEnd::normal);
+    EXPECT_GT(windows.singlevar(1), 0);
+    EXPECT_EQ(windows.singlevar(2), 2);
 }
 
 }  // namespace
