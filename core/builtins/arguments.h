@@ -8,8 +8,16 @@
 #include "core/store/string_source.h"
 #include "core/store/values.h"
 
-// A numeric argument as a double.
-inline double number_argument(Runtime& rt) { return getdata_next(rt, nullptr); }
+// A numeric argument as a double. A string function in its place (only a damaged program
+// puts one there) still gets a work text to build its result in, so that deep nesting of
+// such calls ends with the nesting error instead of exhausting memory.
+inline double number_argument(Runtime& rt) {
+    if (rt.runtime[rt.runpoint] == tag::function && code::peek_word(rt, static_cast<uint16_t>(rt.runpoint + 1)) >= 100) {
+        ScratchText unused(rt);
+        return getdata_next(rt, unused.get());
+    }
+    return getdata_next(rt, nullptr);
+}
 
 // A text argument. A numeric operand leaves the text empty (getdata writes only texts).
 inline double text_argument(Runtime& rt, Text& out, uint8_t* tag_out = nullptr, uint16_t* index_out = nullptr) {

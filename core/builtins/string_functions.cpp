@@ -42,9 +42,16 @@ void rtfasc(Runtime& rt, uint16_t, FnResult& result) {
 }
 
 void rtflen(Runtime& rt, uint16_t, FnResult& result) {
-    // The length alone: a text is not copied just to be measured.
-    uint8_t t = code::byte(rt);
-    uint16_t index = code::word(rt);
+    // The length alone: a text is not copied just to be measured. A function's result has to
+    // be built first, in a work text.
+    uint8_t const t = code::byte(rt);
+    uint16_t const index = code::word(rt);
+    if (t == tag::function) {
+        ScratchText s(rt);
+        getdata(rt, t, index, s.get());
+        result.number = s->len;
+        return;
+    }
     result.number = getdata_length(rt, t, index);
 }
 
@@ -74,8 +81,8 @@ void rtfchr(Runtime& rt, uint16_t, FnResult& result) {
 // of their part, not the whole text.
 void rtfleft(Runtime& rt, uint16_t, FnResult& result) {
     ResultText out(rt, result);
-    uint8_t t;
-    uint16_t index;
+    uint8_t t = 0;
+    uint16_t index = 0;
     if (take_plain_string(rt, t, index)) {
         double const n = number_argument(rt);
         StringSource s = plain_string(rt, t, index);
@@ -103,8 +110,8 @@ void rtfright(Runtime& rt, uint16_t, FnResult& result) {
 
 void rtfmid(Runtime& rt, uint16_t, FnResult& result) {
     ResultText out(rt, result);
-    uint8_t t;
-    uint16_t index;
+    uint8_t t = 0;
+    uint16_t index = 0;
     bool const plain = take_plain_string(rt, t, index);
     if (!plain) text_argument(rt, *out);
     double const start = start_of(number_argument(rt));
