@@ -115,7 +115,7 @@ void rtshell(Runtime& rt, uint8_t opcode) {
     std::string command = eval_path(rt, opcode);
     std::string dir = host_current_directory(files::drives(rt));
     // What the program wrote so far is on disk before the command looks at its files.
-    std::fflush(nullptr);
+    files::flush_all(rt);
     pid_t child = fork();
     if (child < 0) return;
     if (child == 0) {

@@ -48,7 +48,14 @@ struct fcblayout {
     uint16_t flinecontrol = 0;
 
     StreamUse lastuse = StreamUse::none;
-    std::vector<char> iobuffer;  // the stream's buffer; lives as long as the stream
+    std::vector<char> iobuffer;  // random and binary files: the stream's buffer
+
+    // Sequential files keep their own buffer, so that the byte loops of PRINT # and LINE
+    // INPUT # run on plain pointers: output holds textlen bytes not yet written; input holds
+    // bytes textpos .. textlen - 1 not yet taken. textend: the stream has reached its end.
+    std::vector<uint8_t> textbuf;
+    std::size_t textpos = 0, textlen = 0;
+    bool textend = false;
 };
 
 struct FileState {

@@ -56,17 +56,62 @@ void store_text(Runtime& rt, Target const& t, uint8_t const* chars, uint32_t len
 }
 
 void channel_write(fcblayout& f, uint8_t const* chars, std::size_t n) {
-    std::FILE* s = f.filenumber;
-    if (s == nullptr) return;
-    prepare_write(f);
+    if (f.filenumber == nullptr) return;
     if (!is_text_output(f.opentype)) {
-        fwrite_unlocked(chars, 1, n, s);
+        prepare_write(f);
+        fwrite_unlocked(chars, 1, n, f.filenumber);
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (chars[i] == '\n') putc_unlocked('\r', s);
-        putc_unlocked(chars[i], s);
+    uint8_t const* s = chars;
+    uint8_t const* const send = chars + n;
+    while (s < send) {
+        if (f.textbuf.size() - f.textlen < 2) flush_text(f);
+        uint8_t* const base = f.textbuf.data();
+        uint8_t* d = base + f.textlen;
+        uint8_t* const dlast = base + f.textbuf.size() - 1;  // room for a CR LF pair
+        while (s < send && d < dlast) {
+            uint8_t c = *s++;
+            if (c == '\n') *d++ = '\r';
+            *d++ = c;
+        }
+        f.textlen = static_cast<std::size_t>(d - base);
     }
+}
+
+void flush_text(fcblayout& f) {
+    if (f.filenumber != nullptr && f.textlen > 0) fwrite_unlocked(f.textbuf.data(), 1, f.textlen, f.filenumber);
+    f.textlen = 0;
+}
+
+void flush_all(Runtime& rt) {
+    for (fcblayout& f : rt.fcbs)
+        if (f.usernumber != 0 && is_text_output(f.opentype)) flush_text(f);
+    std::fflush(nullptr);
+}
+
+int refill_text(fcblayout& f) {
+    if (f.textend || f.filenumber == nullptr) return end_of_stream;
+    std::size_t n = fread_unlocked(f.textbuf.data(), 1, f.textbuf.size(), f.filenumber);
+    if (n == 0) {
+        if (ferror_unlocked(f.filenumber)) {
+            clearerr_unlocked(f.filenumber);
+            return read_error;
+        }
+        f.textend = true;
+        return end_of_stream;
+    }
+    f.textlen = n;
+    f.textpos = 1;
+    return f.textbuf[0];
+}
+
+int64_t stream_position(fcblayout& f) {
+    if (f.filenumber == nullptr) return 0;
+    off_t pos = ftello(f.filenumber);
+    if (pos < 0) return 0;
+    if (is_text_input(f.opentype)) return pos - static_cast<off_t>(f.textlen - f.textpos);
+    if (is_text_output(f.opentype)) return pos + static_cast<off_t>(f.textlen);
+    return pos;
 }
 
 }  // namespace files
@@ -152,13 +197,18 @@ void release(fcblayout& f) {
     f.myfields.clear();
     f.iobuffer.clear();
     f.iobuffer.shrink_to_fit();
+    f.textbuf.clear();
+    f.textbuf.shrink_to_fit();
+    f.textpos = f.textlen = 0;
+    f.textend = false;
     f.lastuse = StreamUse::none;
 }
 
 void close_entry(fcblayout& f) {
     if (files::is_text_output(f.opentype) && f.filenumber != nullptr) {
-        files::prepare_write(f);
-        std::fputc(26, f.filenumber);
+        static constexpr uint8_t ctrl_z = 26;
+        files::channel_write(f, &ctrl_z, 1);
+        files::flush_text(f);
     }
     release(f);
     f.usernumber = 0;
@@ -222,15 +272,24 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     Opened opened = open_stream(mode, access, path);
     std::FILE* stream = opened.stream;
     if (stream == nullptr) return displayrterror(rt, mode == mode_input ? 1000 : 1009);
-    f.iobuffer.resize(stream_buffer_size);
-    setvbuf(stream, f.iobuffer.data(), _IOFBF, f.iobuffer.size());
+    bool sequential = files::is_text_input(mode) || files::is_text_output(mode);
+    if (sequential) {
+        // Sequential files move whole buffers of their own through the stream.
+        setvbuf(stream, nullptr, _IONBF, 0);
+        f.textbuf.assign(files::text_buffer_size, 0);
+    } else {
+        f.iobuffer.resize(stream_buffer_size);
+        setvbuf(stream, f.iobuffer.data(), _IOFBF, f.iobuffer.size());
+    }
+    f.textpos = f.textlen = 0;
+    f.textend = false;
     if (opened.append_existing) position_for_append(stream);
     f.filenumber = stream;
     f.fcurrentcol = 1;
     f.lastuse = StreamUse::none;
     if (mode == mode_input) {
-        int c = std::fgetc(stream);
-        if (c == EOF || c == 26) f.eofstatus = 1;
+        int c = files::read_byte(f);
+        if (c == files::end_of_stream || c == files::read_error || c == 26) f.eofstatus = 1;
         else f.flastchar = static_cast<uint8_t>(c);
     }
     if (mode == mode_random) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -108,11 +109,8 @@ int next_char(fcblayout& f) {
         f.flastchar = ctrl_z;
         return c;
     }
-    std::FILE* s = f.filenumber;
-    if (feof_unlocked(s)) return ctrl_z;
-    int c = getc_unlocked(s);
-    if (c == EOF) return ferror_unlocked(s) ? -1 : ctrl_z;
-    return c;
+    int c = files::read_byte(f);
+    return c == files::end_of_stream ? ctrl_z : c;
 }
 
 // After a line or field: consumes its line end (and, for fields, the blanks and commas that
@@ -121,10 +119,9 @@ int next_char(fcblayout& f) {
 void look_ahead(fcblayout& f, bool ended_with_line_end, bool field) {
     if (f.eofstatus != 0) return;
     int crlfcount = ended_with_line_end ? 1 : 0;
-    std::FILE* s = f.filenumber;
     for (;;) {
-        int c = getc_unlocked(s);
-        if (c == EOF) {
+        int c = files::read_byte(f);
+        if (c == files::end_of_stream || c == files::read_error) {
             f.eofstatus = 1;
             return;
         }
@@ -146,12 +143,30 @@ void look_ahead(fcblayout& f, bool ended_with_line_end, bool field) {
     }
 }
 
+// Copies the bytes of the input buffer up to the next CR or Ctrl-Z (at most `room`) into
+// the line: the common case of LINE INPUT #, done on plain pointers.
+void copy_plain_bytes(fcblayout& f, Text& out, uint32_t room) {
+    uint8_t const* p = f.textbuf.data() + f.textpos;
+    uint8_t const* e = f.textbuf.data() + f.textlen;
+    if (static_cast<std::size_t>(e - p) > room) e = p + room;
+    uint8_t const* q = p;
+    while (q < e && *q != cr && *q != ctrl_z) ++q;
+    auto n = static_cast<uint32_t>(q - p);
+    std::memcpy(out.chars + out.len, p, n);
+    out.len += n;
+    f.textpos += n;
+}
+
 // Reads one line into out (at most `limit` characters; a longer line goes on in the next
 // read). Returns 0 or the error number 1003.
 unsigned read_line(fcblayout& f, Text& out, uint32_t limit) {
     out.len = 0;
     bool ended_with_cr = false;
     while (out.len < limit) {
+        if (f.flastchar == ctrl_z) {
+            copy_plain_bytes(f, out, limit - out.len);
+            if (out.len >= limit) break;
+        }
         int c = next_char(f);
         if (c < 0) return 1003;
         if (c == ctrl_z) {
@@ -314,9 +329,8 @@ void rtfeof(Runtime& rt, uint16_t code, FnResult& result) {
     if (f == nullptr) return displayrterror(rt, 1012);
     if (code == 18) {
         result.number = (f->opentype != 6 && f->eofstatus == 1) ? -1 : 0;
-    } else if (f->filenumber != nullptr) {
-        off_t pos = ftello(f->filenumber);
-        result.number = pos < 0 ? 0 : static_cast<double>(pos);
+    } else {
+        result.number = static_cast<double>(files::stream_position(*f));
     }
 }
 
