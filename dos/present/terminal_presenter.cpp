@@ -249,11 +249,11 @@ attr_t TerminalPresenter::attributes_of(uint8_t attribute, short& pair) const {
 
 void TerminalPresenter::draw_too_small() {
     erase();
-    std::string msg = "The screen needs a terminal of at least 80 x 25; this one is " + std::to_string(COLS) +
-                      " x " + std::to_string(LINES) + ".";
-    mvaddnstr(0, 0, msg.c_str(), COLS);
-    if (LINES > 1) mvaddnstr(1, 0, "Make the window larger to see it.", COLS);
+    std::string size = "Terminal too small: " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
+    mvaddnstr(0, 0, size.c_str(), COLS);
+    if (LINES > 1) mvaddnstr(1, 0, "The screen needs 80 x 25.", COLS);
     curs_set(0);
+    m_shown_visible = false;
     refresh();
 }
 

@@ -1,0 +1,141 @@
+// The real terminal presenter, driven inside tmux: keys are sent to the pane and the drawn
+// screen is read back from it, colours included.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/console_support.h"
+
+namespace {
+
+std::string shell_output(std::string const& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        std::array<char, 4096> buf;
+        std::size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        pclose(p);
+    }
+    return out;
+}
+
+class Tmux {
+public:
+    // One tmux server per test, named after it, so that tests never see each other's panes.
+    explicit Tmux(std::string const& command)
+        : m_socket("kqconsole" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+        run("new-session -d -x 80 -y 25 \"" + command + "\"");
+    }
+    ~Tmux() { run("kill-server"); }
+
+    void run(std::string const& args) const {
+        std::string cmd = "tmux -L " + m_socket + " -f /dev/null " + args + " >/dev/null 2>&1";
+        (void)!std::system(cmd.c_str());
+    }
+    [[nodiscard]] std::string capture(bool escapes = false) const {
+        return shell_output("tmux -L " + m_socket + " capture-pane -p" + (escapes ? " -e" : "") + " 2>/dev/null");
+    }
+    // Waits until the pane shows `text` (at most a few seconds) and returns the pane.
+    std::string wait_for(std::string const& text, bool escapes = false) const {
+        std::string pane;
+        for (int i = 0; i < 100; ++i) {
+            pane = capture(escapes);
+            if (pane.find(text) != std::string::npos) return pane;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return pane;
+    }
+
+private:
+    std::string m_socket;
+};
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string const program = "    CLS\n"
+                            "    COLOR2 {: #14}, {: #1}\n"
+                            "    PRINT \"\\xC9\\xCD\\xCD\\xBB\"\n"
+                            "    PRINT \"\\xBA\\x82\\x01\\xBA\"\n"
+                            "    PRINT \"\\xC8\\xCD\\xCD\\xBC\"\n"
+                            "    COLOR2 {: #7}, {: #0}\n"
+                            "    PRINTSEMI \"Name? \"\n"
+                            "    INPUT $1\n"
+                            "    PRINTSEMI \"Hello, \"\n"
+                            "    PRINT $1\n"
+                            "wait:\n"
+                            "    LET {: INKEY$()}, $2\n"
+                            "    IF {(<> f 0 LEN($2) #0) : t%0}, wait\n"
+                            "    LET {: RIGHT$($2, #1)}, $3\n"
+                            "    PRINTSEMI \"key\"\n"
+                            "    PRINTSEMI LEN($2)\n"
+                            "    PRINT ASC($3)\n"
+                            "    INPUT $4\n"
+                            "    END\n";
+
+std::string start_command(std::string const& dir) {
+    return "cd " + dir + " && LANG=C.UTF-8 TERM=tmux-256color " + KQ_DKQRUN + " PROG.EXE; echo EXIT=\\$?; sleep 60";  // $? is escaped for the pane's shell
+}
+
+TEST(ConsoleTerminal, DrawsBoxesColoursAndTakesKeys) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = make_temp_dir();
+    write_program(program, dir);
+    Tmux tmux(start_command(dir));
+    std::string pane = tmux.wait_for("Name?");
+    EXPECT_NE(pane.find("\u2554\u2550\u2550\u2557\n\u2551\u00e9\u263a\u2551\n\u255a\u2550\u2550\u255d\nName?"),
+              std::string::npos)
+        << pane;
+    // Colour 14 on 1: bright yellow on blue.
+    std::string coloured = tmux.capture(true);
+    EXPECT_NE(coloured.find("\x1b[93m\x1b[44m\u2554"), std::string::npos) << coloured;
+
+    tmux.run("send-keys -l 'Ann\u00e9'");
+    tmux.run("send-keys Enter");
+    pane = tmux.wait_for("Hello");
+    EXPECT_NE(pane.find("Name? Ann\u00e9\nHello, Ann\u00e9\n"), std::string::npos) << pane;
+
+    tmux.run("send-keys F1");
+    pane = tmux.wait_for("key");
+    EXPECT_NE(pane.find("key 2  59\n"), std::string::npos) << pane;  // the pane drops trailing blanks
+
+    tmux.run("send-keys x Enter");
+    pane = tmux.wait_for("EXIT=");
+    EXPECT_NE(pane.find("EXIT=0"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Name?"), std::string::npos) << "the program's screen is gone after the end:\n" << pane;
+}
+
+TEST(ConsoleTerminal, SmallTerminalShowsAMessageAndResizeRedraws) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = make_temp_dir();
+    write_program(program, dir);
+    Tmux tmux(start_command(dir));
+    tmux.wait_for("Name?");
+    tmux.run("resize-window -x 60 -y 20");
+    std::string pane = tmux.wait_for("too small");
+    EXPECT_NE(pane.find("Terminal too small: 60 x 20."), std::string::npos) << pane;
+    tmux.run("resize-window -x 80 -y 25");
+    pane = tmux.wait_for("Name?");
+    EXPECT_NE(pane.find("\u255a\u2550\u2550\u255d\nName?"), std::string::npos) << pane;
+}
+
+TEST(ConsoleTerminal, CtrlCWhileWaitingRestoresTheTerminal) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = make_temp_dir();
+    write_program(program, dir);
+    Tmux tmux(start_command(dir));
+    tmux.wait_for("Name?");
+    tmux.run("send-keys C-c");
+    std::string pane = tmux.wait_for("EXIT=");
+    EXPECT_NE(pane.find("EXIT=130"), std::string::npos) << pane;
+    EXPECT_EQ(pane.find("Name?"), std::string::npos) << pane;
+}
+
+}  // namespace
