@@ -269,6 +269,7 @@ void readrt(Runtime& rt, std::string const& path, int readtype) {
         rt.codelength = static_cast<uint32_t>(lc);
     }
     rt.runpoint = 0;
+    rt.exprcache.clear();
 
     if (!chain) {
         allocate_storage_areas(rt);

@@ -1,6 +1,7 @@
 // Assignment (opcode 61) and assignment into a record field (252): the typed store rules.
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
+#include "core/interp/expression_cache.h"
 #include "core/interp/evaluate.h"
 #include "core/interp/execute.h"
 #include "core/interp/statement_hooks.h"
@@ -81,9 +82,120 @@ void store_other(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, double
     }
 }
 
+// The same store rules as the general path, for the plain kinds only.
+template <OperandKind Source, uint8_t Target>
+void fast_store(FastAssignment const& a) {
+    if constexpr (Source == OperandKind::int16) {
+        int16_t v = *static_cast<int16_t const*>(a.source);
+        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(a.target) = v;
+        else if constexpr (Target == tag::single_var) *static_cast<float*>(a.target) = v;
+        else *static_cast<int32_t*>(a.target) = v;
+    } else {
+        double v = Source == OperandKind::single ? *static_cast<float const*>(a.source) : *static_cast<double const*>(a.source);
+        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(a.target) = to_int16(v);
+        else if constexpr (Target == tag::single_var) *static_cast<float*>(a.target) = to_single(v);
+        else *static_cast<int32_t*>(a.target) = to_int32(v);
+    }
+}
+
+template <OperandKind Source>
+void (*store_for(uint8_t target))(FastAssignment const&) {
+    switch (target) {
+    case tag::int_var: return fast_store<Source, tag::int_var>;
+    case tag::single_var: return fast_store<Source, tag::single_var>;
+    default: return fast_store<Source, tag::long_var>;
+    }
+}
+
+void choose_store(FastAssignment& a) {
+    switch (a.source_kind) {
+    case OperandKind::int16: a.store = store_for<OperandKind::int16>(a.target_tag); break;
+    case OperandKind::single: a.store = store_for<OperandKind::single>(a.target_tag); break;
+    default: a.store = store_for<OperandKind::real>(a.target_tag); break;
+    }
+}
+
+// ---- assignments between plain numeric operands, decoded on their first run
+
+bool decode_block(Runtime& rt, uint16_t& p, DecodedBlock const*& block) {
+    if (rt.runtime[static_cast<uint16_t>(p + 1)] == code::end_of_expression) {
+        block = nullptr;
+        p = static_cast<uint16_t>(p + 2);
+        return true;
+    }
+    block = rt.exprcache.find(rt, p);
+    if (block == nullptr) return false;
+    p = block->end;
+    return true;
+}
+
+bool decode_assignment(Runtime& rt, uint16_t at, FastAssignment& out) {
+    uint16_t p = at;
+    if (!decode_block(rt, p, out.block)) return false;
+    uint8_t ts = rt.runtime[p];
+    uint16_t is = code::peek_word(rt, static_cast<uint16_t>(p + 1));
+    if (!rt.exprcache.plain_operand(rt, ts, is, out.source_kind, out.source)) return false;
+    p = static_cast<uint16_t>(p + 3);
+    if (rt.runtime[static_cast<uint16_t>(p + 1)] != code::end_of_expression) return false;
+    p = static_cast<uint16_t>(p + 2);
+    out.target_tag = rt.runtime[p];
+    uint16_t id = code::peek_word(rt, static_cast<uint16_t>(p + 1));
+    switch (out.target_tag) {
+    case tag::int_var:
+        if (id >= rt.runtimeintvars.size()) return false;
+        out.target = &rt.runtimeintvars[id];
+        break;
+    case tag::single_var:
+        if (id >= rt.runtimedvars.size()) return false;
+        out.target = &rt.runtimedvars[id];
+        break;
+    case tag::long_var:
+        if (id >= rt.runtimelongvars.size()) return false;
+        out.target = &rt.runtimelongvars[id];
+        break;
+    default: return false;
+    }
+    out.end = static_cast<uint16_t>(p + 3);
+    choose_store(out);
+    return true;
+}
+
+FastAssignment const* decode_fast_assignment(Runtime& rt, uint16_t at) {
+    auto& cache = rt.exprcache;
+    if (cache.assignment_plan.empty()) cache.assignment_plan.assign(65536, nullptr);
+    FastAssignment a{};
+    if (!decode_assignment(rt, at, a)) {
+        cache.assignment_plan[at] = &cache.slow_assignment;
+        return nullptr;
+    }
+    cache.assignments.push_back(a);
+    cache.assignment_plan[at] = &cache.assignments.back();
+    return &cache.assignments.back();
+}
+
+inline FastAssignment const* fast_assignment(Runtime& rt, uint16_t at) {
+    auto& cache = rt.exprcache;
+    if (!cache.assignment_plan.empty()) [[likely]] {
+        FastAssignment const* a = cache.assignment_plan[at];
+        if (a != nullptr) [[likely]]
+            return a == &cache.slow_assignment ? nullptr : a;
+    }
+    return decode_fast_assignment(rt, at);
+}
+
+inline void run_fast_assignment(Runtime& rt, FastAssignment const& a) {
+    if (a.block != nullptr) run_decoded_block(rt, *a.block);
+    a.store(a);
+    rt.runpoint = a.end;
+}
+
 }  // namespace
 
 void op_let(Runtime& rt, uint8_t opcode) {
+    if (FastAssignment const* a = fast_assignment(rt, rt.runpoint)) [[likely]] {
+        run_fast_assignment(rt, *a);
+        return;
+    }
     skip_or_evaluate(rt);
     uint8_t ts = code::byte(rt);
     uint16_t is = code::word(rt);

@@ -5,7 +5,10 @@
 // Throws RunAbort for a pending Ctrl-Break, SIGTERM or time limit, or an exhausted budget.
 [[noreturn]] void handle_attention(Runtime& rt);
 
+// Looks at attention and the budget; called when the countdown runs out.
+void check_attention(Runtime& rt);
+
 inline void loop_check(Runtime& rt) {
-    if (*rt.attention != 0 || --rt.jump_budget == 0) [[unlikely]]
-        handle_attention(rt);
+    if (--rt.jump_countdown == 0) [[unlikely]]
+        check_attention(rt);
 }

@@ -107,6 +107,7 @@ void op_for(Runtime& rt, uint8_t opcode) {
     if (f.forsteptype == 0) f.forstepi = f.forstep < 0 ? -1 : 1;
     f.fortype = code::byte(rt);
     f.fornumber = code::word(rt);
+    f.integer_loop = f.fortype == tag::int_var && f.forsteptype == 1 && f.fortoptype == 1;
     f.forarraypt = rt.runpoint;
     putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, start);
     f.forno = checked_target(rt, code::jump_target(rt));
@@ -120,11 +121,26 @@ void op_for(Runtime& rt, uint8_t opcode) {
     }
 }
 
+namespace {
+
+// The common loop: integer variable, integer step, integer limit.
+inline bool next_integer_loop(Runtime& rt, ForFrame const& f, bool& ended) {
+    if (!f.integer_loop || f.fornumber >= rt.runtimeintvars.size()) return false;
+    int16_t& v = rt.runtimeintvars[f.fornumber];
+    v = static_cast<int16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.forstepi));
+    ended = f.forstepi < 0 ? v < f.fortopi : v > f.fortopi;
+    return true;
+}
+
+}  // namespace
+
 void op_next(Runtime& rt, uint8_t) {
-    if (rt.fors->forindex == 0) fatal_error(rt, err::next_without_for);
+    if (rt.fors->forindex == 0) [[unlikely]]
+        fatal_error(rt, err::next_without_for);
     ForFrame& f = innermost(rt);
     bool ended;
-    if (f.fortype == tag::single_var && f.fornumber < rt.runtimedvars.size()) {
+    if (next_integer_loop(rt, f, ended)) [[likely]] {
+    } else if (f.fortype == tag::single_var && f.fornumber < rt.runtimedvars.size()) {
         float& v = rt.runtimedvars[f.fornumber];
         v = f.forsteptype == 1 ? static_cast<float>(v + static_cast<double>(f.forstepi)) : static_cast<float>(v + static_cast<double>(f.forstep));
         ended = loop_ended(f, v);

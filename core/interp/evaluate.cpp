@@ -1,9 +1,11 @@
 #include "core/interp/evaluate.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
+#include "core/interp/expression_cache.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
 #include "core/store/compare.h"
@@ -68,9 +70,7 @@ inline bool int_divide(Runtime& rt, int32_t l, int32_t r, int16_t& out) {
     return true;
 }
 
-void integer_record(Runtime& rt, uint8_t op, uint8_t r, int16_t& l, int16_t& rv) {
-    fetch_int(rt, l);
-    fetch_int(rt, rv);
+void apply_int(Runtime& rt, uint8_t op, uint8_t r, int16_t l, int16_t rv) {
     int16_t& out = int_result(rt, r);
     switch (op) {
     case op_add: out = wrap16(l + rv); break;
@@ -96,6 +96,12 @@ void integer_record(Runtime& rt, uint8_t op, uint8_t r, int16_t& l, int16_t& rv)
     case op_and: out = static_cast<int16_t>(l & rv); break;
     default: break;  // unknown operator: operands read, nothing written
     }
+}
+
+void integer_record(Runtime& rt, uint8_t op, uint8_t r, int16_t& l, int16_t& rv) {
+    fetch_int(rt, l);
+    fetch_int(rt, rv);
+    apply_int(rt, op, r, l, rv);
 }
 
 // One side of a floating-mode record.
@@ -239,10 +245,183 @@ void float_record(Runtime& rt, uint8_t op, uint8_t r) {
     float_numeric(rt, op, r, l.tag, rs.tag, L, R);
 }
 
+// ---- decoded blocks
+
+int32_t decoded_subscript(DecodedOperand const& o) {
+    switch (o.sub_kind) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
+    case OperandKind::single: return to_int32(*static_cast<float const*>(o.at));
+    default: return to_int32(to_single(*static_cast<double const*>(o.at)));
+    }
+}
+
+// The element a decoded one-dimensional operand names, checked as pointtoarrayelement does.
+uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
+    rt.runpoint = o.after;
+    arrayheader const& a = rt.arrayindex[o.slot];
+    if (a.adimensions != 1) fatal_error(rt, 523);
+    if (a.atype == 0) fatal_error(rt, err::bad_array_slot);
+    int32_t s = decoded_subscript(o);
+    int32_t u = static_cast<uint16_t>(rt.freespace[a.apointer + 1] << 8 | rt.freespace[a.apointer + 2]);
+    if (s < 0 || s > u) fatal_error(rt, err::subscript_out_of_range);
+    uint32_t size = o.kind == OperandKind::int_element ? 2 : 4;
+    uint64_t at = a.apointer + 3ull + static_cast<uint64_t>(s) * size;
+    if (at + size > a.aend) fatal_error(rt, err::subscript_out_of_range);
+    return static_cast<uint32_t>(at);
+}
+
+inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
+    switch (o.kind) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
+    case OperandKind::single: return *static_cast<float const*>(o.at);
+    case OperandKind::real: return *static_cast<double const*>(o.at);
+    case OperandKind::single_element: return read_numeric_element(rt, tag::single_elem, decoded_element(rt, o));
+    case OperandKind::int_element: return read_numeric_element(rt, tag::int_elem, decoded_element(rt, o));
+    }
+    return 0;
+}
+
+// Record handlers. The plain ones read int16_t, float or double storage directly; every
+// record that can raise an error first puts runpoint where the byte path would have it.
+template <typename T>
+inline T load(OperandKind k, void const* p);
+template <>
+inline int16_t load<int16_t>(OperandKind, void const* p) { return *static_cast<int16_t const*>(p); }
+template <>
+inline double load<double>(OperandKind k, void const* p) {
+    switch (k) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(p);
+    case OperandKind::single: return *static_cast<float const*>(p);
+    default: return *static_cast<double const*>(p);
+    }
+}
+
+template <uint8_t Op>
+inline int16_t int_op(int16_t l, int16_t r) {
+    if constexpr (Op == op_add) return wrap16(l + r);
+    else if constexpr (Op == op_sub) return wrap16(l - r);
+    else if constexpr (Op == op_mul) return wrap16(l * r);
+    else if constexpr (Op == op_and) return static_cast<int16_t>(l & r);
+    else if constexpr (Op == op_or) return static_cast<int16_t>(l | r);
+    else if constexpr (Op == op_lt) return l < r ? -1 : 0;
+    else if constexpr (Op == op_eq) return l == r ? -1 : 0;
+    else if constexpr (Op == op_gt) return l > r ? -1 : 0;
+    else if constexpr (Op == op_ge) return l >= r ? -1 : 0;
+    else if constexpr (Op == op_le) return l <= r ? -1 : 0;
+    else return l != r ? -1 : 0;
+}
+
+// Integer mode, and floating-mode comparisons and + of integer tags on plain operands.
+template <uint8_t Op, typename T>
+void plain_int_record(Runtime&, DecodedRecord const& rec) {
+    T l = load<T>(rec.left.kind, rec.left.at);
+    T r = load<T>(rec.right.kind, rec.right.at);
+    if constexpr (std::is_same_v<T, int16_t>) {
+        *static_cast<int16_t*>(rec.out) = int_op<Op>(l, r);
+    } else if constexpr (Op == op_add || Op == op_sub || Op == op_mul) {
+        double v = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
+        *static_cast<int16_t*>(rec.out) = to_int16(v);
+    } else {
+        bool c = Op == op_lt ? l < r : Op == op_eq ? l == r : Op == op_gt ? l > r : Op == op_ge ? l >= r : Op == op_le ? l <= r : l != r;
+        *static_cast<int16_t*>(rec.out) = c ? -1 : 0;
+    }
+}
+
+// Floating mode with a double result on plain operands.
+template <uint8_t Op>
+void plain_double_record(Runtime&, DecodedRecord const& rec) {
+    double l = load<double>(rec.left.kind, rec.left.at);
+    double r = load<double>(rec.right.kind, rec.right.at);
+    *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
+}
+
+void general_int_record(Runtime& rt, DecodedRecord const& rec) {
+    int16_t l = *static_cast<int16_t const*>(rec.left.at);
+    int16_t rv = *static_cast<int16_t const*>(rec.right.at);
+    rt.runpoint = rec.right.after;
+    apply_int(rt, rec.op, rec.r, l, rv);
+}
+
+void general_float_record(Runtime& rt, DecodedRecord const& rec) {
+    double L = decoded_value(rt, rec.left);
+    double R = decoded_value(rt, rec.right);
+    rt.runpoint = rec.right.after;
+    float_numeric(rt, rec.op, rec.r, rec.left.tag, rec.right.tag, L, R);
+}
+
+template <typename T>
+RecordHandler int_handler(uint8_t op) {
+    switch (op) {
+    case op_add: return plain_int_record<op_add, T>;
+    case op_sub: return plain_int_record<op_sub, T>;
+    case op_mul: return plain_int_record<op_mul, T>;
+    case op_lt: return plain_int_record<op_lt, T>;
+    case op_eq: return plain_int_record<op_eq, T>;
+    case op_gt: return plain_int_record<op_gt, T>;
+    case op_ge: return plain_int_record<op_ge, T>;
+    case op_le: return plain_int_record<op_le, T>;
+    case op_ne: return plain_int_record<op_ne, T>;
+    default: return nullptr;
+    }
+}
+
+bool plain_kind(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::single || k == OperandKind::real; }
+
+void run_decoded(Runtime& rt, DecodedBlock const& b) {
+    for (DecodedRecord const *rec = b.records.get(), *end = rec + b.count; rec != end; ++rec) rec->run(rt, *rec);
+    rt.runpoint = b.end;
+}
+
 }  // namespace
+
+void run_decoded_block(Runtime& rt, DecodedBlock const& b) { run_decoded(rt, b); }
+
+void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
+    uint8_t tl = rec.left.tag, tr = rec.right.tag;
+    rec.out = &rt.istatementarea[rec.r];
+    if (rec.integer_mode) {
+        RecordHandler h = nullptr;
+        if (rec.op == op_and) h = plain_int_record<op_and, int16_t>;
+        else if (rec.op == op_or) h = plain_int_record<op_or, int16_t>;
+        else h = int_handler<int16_t>(rec.op);
+        rec.run = h != nullptr ? h : general_int_record;
+        return;
+    }
+    rec.run = general_float_record;
+    if (!plain_kind(rec.left.kind) || !plain_kind(rec.right.kind)) return;
+    // The same result rules as float_numeric, settled once.
+    bool both_int = int_tag(tl) && int_tag(tr);
+    bool both_var_or_elem = int_var_or_elem(tl) && int_var_or_elem(tr);
+    bool mul_int = tr == tag::int_var || (tr == tag::int_elem && tl == tag::int_elem);
+    switch (rec.op) {
+    case op_add:
+    case op_sub:
+    case op_mul: {
+        bool integer = rec.op == op_add ? both_int : rec.op == op_sub ? both_var_or_elem : mul_int;
+        if (integer) {
+            rec.run = int_handler<double>(rec.op);
+        } else {
+            rec.out = &rt.statementarea[rec.r];
+            rec.run = rec.op == op_add ? plain_double_record<op_add> : rec.op == op_sub ? plain_double_record<op_sub> : plain_double_record<op_mul>;
+        }
+        return;
+    }
+    case op_lt:
+    case op_eq:
+    case op_gt:
+    case op_ge:
+    case op_le:
+    case op_ne: rec.run = int_handler<double>(rec.op); return;
+    default: return;
+    }
+}
 
 void evaluate(Runtime& rt, uint8_t rtcmd) {
     (void)rtcmd;
+    if (DecodedBlock const* b = rt.exprcache.find(rt, rt.runpoint)) {
+        run_decoded(rt, *b);
+        return;
+    }
     ++rt.runpoint;  // lead byte
     int16_t left = 0, right = 0;
     while (true) {

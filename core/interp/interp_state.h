@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/interp/expression_cache.h"
 #include "core/store/values.h"
 
 // One open FOR loop. Frames live in a ForStack that belongs to one execute activation.
@@ -20,6 +21,7 @@ struct ForFrame {
     float forstep = 0;
     int16_t forstepi = 0;    // integer step, or the sign (-1 / 1) of a single step
     int16_t forsteptype = 0; // 1: the step is the integer forstepi
+    bool integer_loop = false;  // integer variable, integer step and integer limit
     uint16_t foryes = 0;     // first statement of the body
     uint16_t forno = 0;      // just past the loop
 };
@@ -55,6 +57,7 @@ struct InterpState {
     std::array<int16_t, 256> istatementarea{};  // 0 .. 98 used; sized so a byte index is safe
     std::array<double, 256> statementarea{};
 
+    ExpressionCache exprcache;  // cleared by every load
     ForStack* fors = nullptr;  // FOR stack of the innermost running execute activation
 
     // Text buffers of the evaluator for the results of string functions (left and right).
@@ -75,6 +78,10 @@ struct InterpState {
     volatile std::sig_atomic_t* attention = &no_attention;
     std::sig_atomic_t no_attention = 0;
     uint64_t jump_budget = UINT64_MAX;
+    // Jumps left until attention and the budget are looked at: a signal is noticed within
+    // a few thousand jumps, and the loop points pay one decrement.
+    uint32_t jump_countdown = 1;
+    uint32_t jump_chunk = 1;
 };
 
 enum Attention : int { attention_none = 0, attention_break = 1, attention_term = 2, attention_time_limit = 3 };

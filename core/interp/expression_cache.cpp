@@ -1,0 +1,121 @@
+#include "core/interp/expression_cache.h"
+
+#include <algorithm>
+
+#include "core/runtime.h"
+#include "core/store/values.h"
+
+void ExpressionCache::clear() {
+    m_plan.clear();
+    m_blocks.clear();
+    assignment_plan.clear();
+    assignments.clear();
+}
+
+DecodedBlock const* ExpressionCache::decode_at(Runtime& rt, uint16_t at) {
+    if (m_plan.empty()) m_plan.assign(65536, nullptr);
+    DecodedBlock b;
+    if (!decode(rt, at, b)) {
+        m_plan[at] = &m_uncacheable;
+        return nullptr;
+    }
+    m_blocks.push_back(std::move(b));
+    m_plan[at] = &m_blocks.back();
+    return &m_blocks.back();
+}
+
+namespace {
+
+// Reads bytes without moving runpoint; 16-bit offsets wrap inside the code buffer.
+struct Peek {
+    Runtime const& rt;
+    uint16_t p;
+    uint8_t byte() { return rt.runtime[p++]; }
+    uint16_t word() {
+        uint16_t v = static_cast<uint16_t>(rt.runtime[p] << 8 | rt.runtime[static_cast<uint16_t>(p + 1)]);
+        p = static_cast<uint16_t>(p + 2);
+        return v;
+    }
+};
+
+// A plain numeric operand whose storage can be pointed at. Index checks are made here,
+// once, exactly where the byte path would fail on every run.
+bool plain(Runtime& rt, uint8_t t, uint16_t index, bool integer_mode, OperandKind& kind, void const*& at) {
+    switch (t) {
+    case tag::int_var:
+        if (index >= rt.runtimeintvars.size()) return false;
+        kind = OperandKind::int16, at = &rt.runtimeintvars[index];
+        return true;
+    case tag::int_const:
+        if (index >= rt.runtimeintc.size()) return false;
+        kind = OperandKind::int16, at = &rt.runtimeintc[index];
+        return true;
+    case tag::int_temp:
+        if (index >= InterpState::numeric_temporaries) return false;
+        kind = OperandKind::int16, at = &rt.istatementarea[index];
+        return true;
+    default: break;
+    }
+    if (integer_mode) return false;
+    switch (t) {
+    case tag::single_var:
+        if (index >= rt.runtimedvars.size()) return false;
+        kind = OperandKind::single, at = &rt.runtimedvars[index];
+        return true;
+    case tag::single_const:
+        if (index >= rt.runtimefloatc.size()) return false;
+        kind = OperandKind::single, at = &rt.runtimefloatc[index];
+        return true;
+    case tag::double_temp:
+        if (index >= InterpState::numeric_temporaries) return false;
+        kind = OperandKind::real, at = &rt.statementarea[index];
+        return true;
+    default: return false;
+    }
+}
+
+bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
+    out.tag = in.byte();
+    uint16_t index = in.word();
+    out.after = in.p;
+    if (plain(rt, out.tag, index, integer_mode, out.kind, out.at)) return true;
+    // One-dimensional single or integer elements with a plain subscript (floating mode).
+    if (integer_mode || (out.tag != tag::single_elem && out.tag != tag::int_elem)) return false;
+    if (index >= rt.arrayindex.size() || in.byte() != 1) return false;
+    uint8_t st = in.byte();
+    uint16_t si = in.word();
+    if (!plain(rt, st, si, false, out.sub_kind, out.at)) return false;
+    out.kind = out.tag == tag::single_elem ? OperandKind::single_element : OperandKind::int_element;
+    out.slot = index;
+    out.after = in.p;
+    return true;
+}
+
+}  // namespace
+
+bool ExpressionCache::plain_operand(Runtime& rt, uint8_t t, uint16_t index, OperandKind& kind, void const*& at) {
+    return plain(rt, t, index, false, kind, at);
+}
+
+bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
+    Peek in{rt, static_cast<uint16_t>(at + 1)};
+    std::vector<DecodedRecord> records;
+    while (true) {
+        uint8_t op = in.byte();
+        if (op == 254) break;
+        DecodedRecord r{};
+        r.op = op;
+        r.integer_mode = in.byte() == 1;
+        r.r = in.byte();
+        if (r.r >= InterpState::numeric_temporaries) return false;
+        if (!operand(rt, in, r.integer_mode, r.left) || !operand(rt, in, r.integer_mode, r.right)) return false;
+        choose_record_handler(rt, r);
+        records.push_back(r);
+        if (records.size() > 256) return false;
+    }
+    out.count = static_cast<uint32_t>(records.size());
+    out.records.reset(new DecodedRecord[records.size()]);
+    std::copy(records.begin(), records.end(), out.records.get());
+    out.end = in.p;
+    return true;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// Expression blocks decoded once. The code stream cannot change while a program runs (only
+// a load replaces it), so the operation records of a block are decoded on its first run
+// into records whose operands point straight at their storage, and later runs of the same
+// block skip the byte decoding. Blocks with operands that need the general reader (strings,
+// functions, longs, multi-dimensional arrays) are marked and always take the byte path.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+struct Runtime;
+
+// Where a decoded operand's value lives.
+enum class OperandKind : uint8_t { int16, single, real, single_element, int_element };
+
+struct DecodedOperand {
+    OperandKind kind;
+    uint8_t tag;
+    void const* at;        // int16_t, float or double; for elements the subscript value
+    OperandKind sub_kind;  // elements: the kind of the subscript operand
+    uint16_t slot;         // elements: the array slot
+    uint16_t after;        // runpoint just past this operand, for error reports
+};
+
+struct DecodedRecord;
+struct Runtime;
+using RecordHandler = void (*)(Runtime&, DecodedRecord const&);
+
+// One record, decoded: `run` is chosen for its operator, mode and operand kinds, so the
+// common records do their work without looking at the tags again.
+struct DecodedRecord {
+    RecordHandler run;
+    void* out;  // result slot (int16_t or double) for the specialised handlers
+    uint8_t op, integer_mode, r;
+    DecodedOperand left, right;
+};
+
+// Chooses the handler of a decoded record (evaluate.cpp holds the handlers).
+void choose_record_handler(Runtime& rt, DecodedRecord& rec);
+
+struct DecodedBlock {
+    std::unique_ptr<DecodedRecord[]> records;
+    uint32_t count = 0;
+    uint16_t end = 0;  // runpoint after the terminator (the result operand)
+};
+
+// An assignment between plain numeric operands, decoded once: the source block (if it has
+// records), the source value and the target variable.
+struct FastAssignment {
+    void (*store)(FastAssignment const&);  // chosen for the source kind and target tag
+    DecodedBlock const* block;  // null when the source block has no records
+    OperandKind source_kind;    // int16, single or real
+    void const* source;
+    uint8_t target_tag;         // 6, 3 or 10
+    void* target;
+    uint16_t end;               // runpoint after the statement
+};
+
+class ExpressionCache {
+public:
+    // Decoded assignments by code offset, filled by the assignment statement: null while
+    // unknown, &slow_assignment for statements that take the general path.
+    std::vector<FastAssignment const*> assignment_plan;
+    std::deque<FastAssignment> assignments;  // a deque: plans point into it
+    FastAssignment const slow_assignment{};
+
+    // The decoded block starting at `at`, decoding it on first use; null for blocks that
+    // take the byte path.
+    DecodedBlock const* find(Runtime& rt, uint16_t at) {
+        if (!m_plan.empty()) [[likely]] {
+            DecodedBlock const* b = m_plan[at];
+            if (b != nullptr) [[likely]]
+                return b == &m_uncacheable ? nullptr : b;
+        }
+        return decode_at(rt, at);
+    }
+    // The block at `at` without running it, for statements that decode themselves; and
+    // its records run.
+    bool plain_operand(Runtime& rt, uint8_t t, uint16_t index, OperandKind& kind, void const*& at);
+    void clear();
+
+private:
+    std::vector<DecodedBlock const*> m_plan;  // per code offset; &m_uncacheable for the byte path
+    std::deque<DecodedBlock> m_blocks;        // a deque: plans point into it
+    DecodedBlock const m_uncacheable{};
+    DecodedBlock const* decode_at(Runtime& rt, uint16_t at);
+    bool decode(Runtime& rt, uint16_t at, DecodedBlock& out);
+};
