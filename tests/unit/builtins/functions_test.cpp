@@ -256,6 +256,19 @@ TEST(NumericFunctions, Trigonometry) {
         EXPECT_EQ(number_result("", c.expression), static_cast<float>(c.f(c.x))) << c.expression;
 }
 
+TEST(NumericFunctions, MathsConditionsAreRunTimeErrors) {
+    // An infinite single (a constant beyond the single range) has no sine: a domain error.
+    InProcess trapped;
+    ASSERT_EQ(trapped.run_listing("    ERRORMODE #5\n    LET SIN(#!1E39), !9\n    LET COS(#!0), !8\n    END\n"),
+              RunEnd::normal);
+    EXPECT_EQ(trapped.singlevar(0), 2001);
+    EXPECT_EQ(trapped.singlevar(8), 1);  // the run went on
+
+    InProcess untrapped;
+    EXPECT_EQ(untrapped.run_listing("    LET TAN(#!-1E39), !9\n    END\n"), RunEnd::run_error);
+    EXPECT_EQ(untrapped.number, 2001u);
+}
+
 TEST(NumericFunctions, RndIsTheSameOnEveryRun) {
     std::string const listing = "    LET RND(), !1\n    LET RND(), !2\n    LET RND(), !3\n    END\n";
     InProcess a, b;
