@@ -135,6 +135,7 @@ int DosFlavour::inkey(Runtime& rt) {
 
 int DosFlavour::getonechar(Runtime& rt) {
     for (;;) {
+        if (rt.soundtotal > 0) soundcheck(rt);  // queued notes go on playing while we wait
         if (uint16_t bios = m_text.testch(); bios != 0) {
             int value = bios_key::value_of(bios);
             // A key that belongs to a button ends the line and stays for the next INKEY$;
