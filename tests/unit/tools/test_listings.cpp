@@ -49,6 +49,28 @@ std::size_t escape(std::string const& s, std::size_t i, std::string& out) {
         out += static_cast<char>(v);
         return i;
     }
+    case 'u': case 'U': {  // a universal character name, as UTF-8
+        int digits = e == 'u' ? 4 : 8;
+        unsigned v = 0;
+        ++i;
+        for (int k = 0; k < digits && i < s.size() && hex_value(s[i]) >= 0; ++k) v = v * 16 + static_cast<unsigned>(hex_value(s[i++]));
+        if (v < 0x80) {
+            out += static_cast<char>(v);
+        } else if (v < 0x800) {
+            out += static_cast<char>(0xC0 | v >> 6);
+            out += static_cast<char>(0x80 | (v & 0x3F));
+        } else if (v < 0x10000) {
+            out += static_cast<char>(0xE0 | v >> 12);
+            out += static_cast<char>(0x80 | (v >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (v & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | v >> 18);
+            out += static_cast<char>(0x80 | (v >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (v >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (v & 0x3F));
+        }
+        return i;
+    }
     case 'x': {
         int v = 0;
         ++i;
