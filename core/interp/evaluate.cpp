@@ -277,6 +277,7 @@ inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     case OperandKind::real: return *static_cast<double const*>(o.at);
     case OperandKind::single_element: return read_numeric_element(rt, tag::single_elem, decoded_element(rt, o));
     case OperandKind::int_element: return read_numeric_element(rt, tag::int_elem, decoded_element(rt, o));
+    case OperandKind::function: rt.runpoint = o.args_at; return getdata(rt, tag::function, o.slot, nullptr);
     }
     return 0;
 }

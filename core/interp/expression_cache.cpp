@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/interp/functions.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
 
@@ -74,11 +75,52 @@ bool plain(Runtime& rt, uint8_t t, uint16_t index, bool integer_mode, OperandKin
     }
 }
 
+struct FunctionArgs {
+    char const* args[128] = {};
+    constexpr FunctionArgs() {
+#define KQ_FUNCTION_ARGS(code, name, fn, a) args[code] = a;
+        KQ_FUNCTIONS(KQ_FUNCTION_ARGS)
+#undef KQ_FUNCTION_ARGS
+    }
+};
+constexpr FunctionArgs function_args;
+
+bool is_element_tag(uint8_t t) { return t == tag::single_elem || t == tag::string_elem || t == tag::int_elem || t == tag::long_elem; }
+
+// Steps over one operand with its subscripts or arguments, as the readers would consume it.
+bool skip_operand(Peek& in, int depth) {
+    if (depth > 8) return false;
+    uint8_t t = in.byte();
+    uint16_t index = in.word();
+    if (is_element_tag(t)) {
+        uint8_t n = in.byte();
+        for (int k = 0; k < n; ++k)
+            if (!skip_operand(in, depth + 1)) return false;
+    } else if (t == tag::function) {
+        if (index >= 128) return true;  // no such function: it reads nothing
+        char const* args = function_args.args[index];
+        if (args == nullptr) return true;
+        for (char const* a = args; *a != 0; ++a)
+            if (*a != 'O' || !skip_operand(in, depth + 1)) return false;
+    }
+    return true;
+}
+
 bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
     out.tag = in.byte();
     uint16_t index = in.word();
     out.after = in.p;
     if (plain(rt, out.tag, index, integer_mode, out.kind, out.at)) return true;
+    // A numeric built-in function: run through getdata with its arguments in the stream.
+    if (!integer_mode && out.tag == tag::function && index < 100) {
+        out.kind = OperandKind::function;
+        out.slot = index;
+        out.args_at = in.p;
+        in.p = static_cast<uint16_t>(in.p - 3);
+        if (!skip_operand(in, 0)) return false;
+        out.after = in.p;
+        return true;
+    }
     // One-dimensional single or integer elements with a plain subscript (floating mode).
     if (integer_mode || (out.tag != tag::single_elem && out.tag != tag::int_elem)) return false;
     if (index >= rt.arrayindex.size() || in.byte() != 1) return false;

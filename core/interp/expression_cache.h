@@ -12,14 +12,15 @@
 struct Runtime;
 
 // Where a decoded operand's value lives.
-enum class OperandKind : uint8_t { int16, single, real, single_element, int_element };
+enum class OperandKind : uint8_t { int16, single, real, single_element, int_element, function };
 
 struct DecodedOperand {
     OperandKind kind;
     uint8_t tag;
     void const* at;        // int16_t, float or double; for elements the subscript value
     OperandKind sub_kind;  // elements: the kind of the subscript operand
-    uint16_t slot;         // elements: the array slot
+    uint16_t slot;         // elements: the array slot; functions: the function code
+    uint16_t args_at;      // functions: where the argument operands start
     uint16_t after;        // runpoint just past this operand, for error reports
 };
 
