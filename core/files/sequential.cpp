@@ -42,9 +42,14 @@ Item read_item(Runtime& rt, Text& text) {
 
 bool is_integer_item(uint8_t t) { return t == tag::int_var || t == tag::int_elem || t == tag::int_const; }
 
-std::string number_text(Item const& it, NumberForm form) {
-    if (is_integer_item(it.tag)) return integer_text(to_int16(it.number), form);
-    return single_text(it.number, form);
+// The number text of an item into out (number_text_capacity bytes); returns its length.
+uint32_t number_text(Item const& it, NumberForm form, char* out) {
+    if (is_integer_item(it.tag)) return format_integer(to_int16(it.number), form, out);
+    // A whole single of up to seven digits prints as its digits, as an integer would; it is
+    // the common case (counters, record numbers) and skips the general conversion.
+    float v = it.number;
+    if (v == std::trunc(v) && std::fabs(v) < 1e7f) return format_integer(static_cast<int32_t>(v), form, out);
+    return format_single(v, form, out);
 }
 
 void write_counted(fcblayout& f, uint8_t const* chars, std::size_t n) {
@@ -66,8 +71,9 @@ void rtfprint(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
     if (f->opentype != 3 && f->opentype != 5 && f->opentype != 6) return displayrterror(rt, 1011);
     if (is_string_operand(it.tag, it.index)) write_counted(*f, text.chars, text.len);
     else {
-        std::string s = number_text(it, NumberForm::screen);
-        write_counted(*f, reinterpret_cast<uint8_t const*>(s.data()), s.size());
+        char digits[number_text_capacity];
+        uint32_t n = number_text(it, NumberForm::screen, digits);
+        write_counted(*f, reinterpret_cast<uint8_t const*>(digits), n);
     }
     if (opcode == 232) {
         files::channel_write(*f, &lf, 1);
@@ -88,8 +94,9 @@ void rtfwrite(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
         files::channel_write(*f, text.chars, text.len);
         files::channel_write(*f, &quote, 1);
     } else {
-        std::string s = number_text(it, NumberForm::write);
-        write_counted(*f, reinterpret_cast<uint8_t const*>(s.data()), s.size());
+        char digits[number_text_capacity];
+        uint32_t n = number_text(it, NumberForm::write, digits);
+        write_counted(*f, reinterpret_cast<uint8_t const*>(digits), n);
     }
     if (opcode == 251) {
         files::channel_write(*f, &comma, 1);

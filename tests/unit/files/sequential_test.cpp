@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "core/builtins/number_format.h"
+
 #include "tests/unit/files/files_support.h"
 
 namespace {
@@ -35,6 +37,22 @@ TEST(PrintToFile, ItemsZonesAndLineEndsAreWrittenByteForByte) {
         ASSERT_EQ(r.run(open_stmt("OUT.TXT", 1, 3) + "  SETFILE #1\n" + c.statements + "\n  CLOSE #1"), RunEnd::normal)
             << c.statements << " error " << r.p.number;
         EXPECT_EQ(r.read("OUT.TXT"), c.bytes) << c.statements;
+    }
+}
+
+TEST(PrintToFile, SinglesPrintAsTheNumberFormatterWritesThem) {
+    // PRINT # takes a shortcut for whole numbers; it must give the formatter's own text.
+    for (char const* v : {"0", "-0", "1", "-1", "7", "9999999", "-9999999", "10000000", "123456", "2.5", "0.001",
+                          "16777216", "-32768", "1e20", "-0.5"}) {
+        FileRun r;
+        ASSERT_EQ(r.run(open_stmt("OUT.TXT", 1, 3) + "  SETFILE #1\n  FPRINT #!" + v + "\n  SETFILE #1\n  WRITE #!" + v +
+                        "\n  CLOSE #1"),
+                  RunEnd::normal)
+            << v;
+        double value = static_cast<float>(std::stod(v));
+        EXPECT_EQ(r.read("OUT.TXT"), single_text(value, NumberForm::screen) + "\r\n" +
+                                         single_text(value, NumberForm::write) + "\r\n\x1a")
+            << v;
     }
 }
 
