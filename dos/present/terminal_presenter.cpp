@@ -169,7 +169,7 @@ private:
     bool m_escape_pending = false;
     std::array<uint16_t, TextScreen::columns * TextScreen::rows> m_shown{};
     int m_shown_row = -1, m_shown_col = -1;
-    bool m_shown_visible = false;
+    bool m_shown_visible = true;  // curses starts with the cursor shown
     uint64_t m_drawn_generation = ~uint64_t{0};
     Clock::time_point m_last_draw{};
     Clock::time_point m_first_pending{};

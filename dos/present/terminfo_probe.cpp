@@ -8,9 +8,12 @@ bool terminal_is_known() {
     int err = 0;
     TERMINAL* saved = cur_term;
     if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+    // A terminal that cannot place the cursor (TERM=dumb) cannot show a screen.
+    char* cup = tigetstr(const_cast<char*>("cup"));
+    bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
     set_curterm(saved);
-    return true;
+    return usable;
 }
 
 std::string terminal_reset_sequence() {

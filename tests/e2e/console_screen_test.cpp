@@ -144,6 +144,24 @@ TEST(ConsoleScreen, ScrollAreaScrollsOnlyItsRectangle) {
     for (int r = 7; r <= 12; ++r) EXPECT_EQ(run.rows[r - 1], line(static_cast<char>('A' + r - 1))) << "row " << r;
 }
 
+TEST(ConsoleScreen, ScrollAreaBeyondTheScreenIsHeldToIt) {
+    // Columns 1..200 and rows 3..90 would leave the screen: the window ends at column 80 and
+    // row 25, so output still scrolls on the last row and row 1..2 stay.
+    std::string listing = "    PRINT \"keep 1\"\n    PRINT \"keep 2\"\n"
+                          "    SCROLLAREA {: #1}, {: #3}, {: #200}, {: #90}\n"
+                          "    LOCATE {: #30}, {: #1}, {: #1}\n";  // refused: beyond row 25
+    for (int i = 1; i <= 30; ++i) listing += "    PRINT \"n" + std::to_string(i) + "\"\n";
+    listing += "    PRINTSEMI \"" + std::string(85, 'z') + "\"\n    END\n";
+    ConsoleRun run = run_console(listing);
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.stderr_text;
+    ASSERT_EQ(run.rows.size(), 25u);
+    EXPECT_EQ(run.rows[0], "keep 1");
+    EXPECT_EQ(run.rows[1], "keep 2");
+    EXPECT_EQ(run.rows[22], "n30");
+    EXPECT_EQ(run.rows[23], std::string(80, 'z'));
+    EXPECT_EQ(run.rows[24], "zzzzz");
+}
+
 TEST(ConsoleScreen, ColourAttributesInTextMode) {
     ConsoleRun run = run_console("    PRINTSEMI \"a\"\n"
                                  "    COLOR {: #14}\n"
