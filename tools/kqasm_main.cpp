@@ -15,22 +15,21 @@
 
 namespace {
 
-constexpr char const* usage =
-    "Usage: kqasm LISTING -o PROGRAM\n"
-    "Assembles a kqasm listing into a program file.\n"
-    "\n"
-    "  -o, --output PROGRAM  the program file to write\n"
-    "  -h, --help            show this help and exit\n"
-    "      --version         show the version and exit\n"
-    "\n"
-    "Errors are reported as LISTING:line:column: message, with exit status 1.\n";
+constexpr char const* usage = "Usage: kqasm LISTING -o PROGRAM\n"
+                              "Assembles a kqasm listing into a program file.\n"
+                              "\n"
+                              "  -o, --output PROGRAM  the program file to write\n"
+                              "  -h, --help            show this help and exit\n"
+                              "      --version         show the version and exit\n"
+                              "\n"
+                              "Errors are reported as LISTING:line:column: message, with exit status 1.\n";
 
 int fail(std::string const& message) {
     std::cerr << "kqasm: " << message << "\n";
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string input, output;

@@ -28,7 +28,7 @@ int fail(std::string const& message) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string input, output;

@@ -22,7 +22,7 @@ namespace {
 using kqimage::ProgramImage;
 
 constexpr int max_nesting = 64;
-constexpr std::size_t max_code = 32767;  // longer code reads as a negative length
+constexpr std::size_t max_code = 32767; // longer code reads as a negative length
 
 enum VarKind { var_int, var_long, var_single, var_string };
 
@@ -45,6 +45,9 @@ class Assembler {
   private:
     void line(Cursor& c);
     void directive(Cursor& c);
+    bool header_directive(Cursor& c, std::string const& word);
+    bool pool_directive(Cursor& c, std::string const& word);
+    bool code_directive(Cursor& c, std::string const& word);
     void statement(Cursor& c, StatementInfo const& info);
     void item(Cursor& c, char letter);
     void block(Cursor& c);
@@ -59,8 +62,6 @@ class Assembler {
     void data(Cursor& c);
     void dim(Cursor& c);
     void byte_list(Cursor& c, std::vector<uint8_t>& out);
-    void header_fields(Cursor& c, std::initializer_list<std::pair<char const*, uint32_t*>> keys);
-    void count_overrides(Cursor& c);
     void slot_directive(Cursor& c, std::vector<std::string>& slots, std::size_t width);
     void finish();
 
@@ -117,7 +118,8 @@ void Assembler::line(Cursor& c) {
     if (word.empty()) c.fail("expected a label, a statement or a directive");
     if (c.peek() == ':') {
         c.advance();
-        if (!m_labels.emplace(word, m_img.code.size()).second) c.fail_at(start, "label '" + word + "' is defined twice");
+        if (!m_labels.emplace(word, m_img.code.size()).second)
+            c.fail_at(start, "label '" + word + "' is defined twice");
         if (c.at_end()) return;
         if (c.peek() == '.') return directive(c);
         start = c.pos();
@@ -127,7 +129,8 @@ void Assembler::line(Cursor& c) {
     StatementInfo const* info = statement_by_name(word);
     if (!info) c.fail_at(start, "unknown statement '" + word + "'");
     if (!layout_known(info->layout))
-        c.fail_at(start, "the operands of " + word + " are not known to kqasm; write the statement with .bytes");
+        c.fail_at(start,
+                  "the operands of " + word + " are not known to kqasm; write the statement with .bytes");
     statement(c, *info);
 }
 
@@ -138,7 +141,7 @@ void Assembler::statement(Cursor& c, StatementInfo const& info) {
         if (!first) c.expect(',', "',' and the next operand of " + std::string(info.mnemonic));
         first = false;
         item(c, letter);
-        if (letter == 'M') break;  // DIM takes the rest of the line
+        if (letter == 'M') break; // DIM takes the rest of the line
     }
     if (!c.at_end()) c.fail("unexpected text after the operands of " + std::string(info.mnemonic));
 }
@@ -189,7 +192,8 @@ void Assembler::record(Cursor& c) {
     std::size_t start = c.pos();
     std::optional<uint8_t> code = operator_code_at(c);
     if (!code) {
-        if (!c.number_follows()) c.fail_at(start, "expected an operator (+ - * / \\ ^ < = > <= >= <> OR AND or a code)");
+        if (!c.number_follows())
+            c.fail_at(start, "expected an operator (+ - * / \\ ^ < = > <= >= <> OR AND or a code)");
         code = static_cast<uint8_t>(c.number(0, 255, "an operator code"));
         if (*code == 254) c.fail_at(start, "254 ends an expression and cannot be an operator");
     }
@@ -232,7 +236,7 @@ void Assembler::operand(Cursor& c, bool int_mode, int depth) {
 }
 
 void Assembler::constant(Cursor& c, std::size_t start) {
-    c.advance();  // '#'
+    c.advance(); // '#'
     if (c.peek() == '&') {
         c.advance();
         long long v = c.number(-99999999999999, 999999999999999, "a long constant");
@@ -260,7 +264,7 @@ void Assembler::variable(Cursor& c, std::size_t start, bool int_mode, int depth)
         default: note_variable(var_string, n); return emit_operand(2, static_cast<uint16_t>(n));
         }
     }
-    c.advance();  // 'a'
+    c.advance(); // 'a'
     uint8_t tag = prefix == '%' ? 7 : prefix == '&' ? 11 : prefix == '!' ? 4 : 5;
     if (int_mode && tag != 7)
         c.fail_at(start, "an integer-mode record reads this element without its subscripts; write @" +
@@ -293,8 +297,9 @@ void Assembler::function(Cursor& c, std::size_t start, bool int_mode, int depth)
         c.advance();
         if (!c.accept(')')) {
             if (int_mode)
-                c.fail_at(start, "an integer-mode record reads this function without its arguments; write @253:" +
-                                     std::to_string(f->code) + " or use mode f");
+                c.fail_at(start,
+                          "an integer-mode record reads this function without its arguments; write @253:" +
+                              std::to_string(f->code) + " or use mode f");
             do {
                 operand(c, false, depth + 1);
                 ++count;
@@ -345,8 +350,10 @@ void Assembler::data(Cursor& c) {
     std::size_t start = c.pos();
     std::size_t opcode_at = m_img.code.size() - 1;
     std::string text = c.quoted();
-    if (text.find('\0') != std::string::npos) c.fail_at(start, "DATA text cannot hold a zero byte (it ends the text)");
-    for (char ch : text) emit(static_cast<uint8_t>(ch));
+    if (text.find('\0') != std::string::npos)
+        c.fail_at(start, "DATA text cannot hold a zero byte (it ends the text)");
+    for (char ch : text)
+        emit(static_cast<uint8_t>(ch));
     emit(0);
     std::size_t skip_at = m_img.code.size();
     emit_word(0);
@@ -365,7 +372,7 @@ void Assembler::data(Cursor& c) {
             break;
         }
     }
-    if (!d.explicit_link) emit_word(0);  // filled in when the DATA statements are chained
+    if (!d.explicit_link) emit_word(0); // filled in when the DATA statements are chained
     m_data.push_back(d);
 }
 
@@ -455,7 +462,8 @@ uint16_t Assembler::literal(Cursor& c, std::size_t start, std::string const& tex
                        [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
             return static_cast<uint16_t>(i);
     }
-    if (m_img.literals.size() >= 10922) c.fail_at(start, "more literals than the 65535-byte descriptor table holds");
+    if (m_img.literals.size() >= 10922)
+        c.fail_at(start, "more literals than the 65535-byte descriptor table holds");
     if (buf.size() + text.size() > 32767)
         c.fail_at(start, "the literal text passes 32767 bytes (the loader reads a longer text as empty)");
     return m_img.add_literal(text);
@@ -474,40 +482,24 @@ void Assembler::byte_list(Cursor& c, std::vector<uint8_t>& out) {
     }
 }
 
-void Assembler::header_fields(Cursor& c, std::initializer_list<std::pair<char const*, uint32_t*>> keys) {
+// key=value pairs in any order (commas between them are optional); set(k, value) stores the
+// value of the k-th name.
+template <std::size_t N, class Set>
+void key_values(Cursor& c, std::array<char const*, N> const& names, Set set) {
     while (!c.at_end()) {
         c.accept(',');
         bool found = false;
-        for (auto [key, field] : keys) {
-            if (!c.accept_key(key)) continue;
-            *field = static_cast<uint32_t>(c.number(-2147483648LL, 4294967295LL, key));
+        for (std::size_t k = 0; k < N && !found; ++k) {
+            if (!c.accept_key(names[k])) continue;
+            set(k, static_cast<uint32_t>(c.number(-2147483648LL, 4294967295LL, names[k])));
             found = true;
-            break;
         }
         if (!found) {
-            std::string names;
-            for (auto [key, field] : keys) names += std::string(names.empty() ? "" : " ") + key + "=";
-            c.fail("expected one of " + names);
+            std::string expected;
+            for (auto const* n : names)
+                expected += std::string(expected.empty() ? "" : " ") + n + "=";
+            c.fail("expected one of " + expected);
         }
-    }
-}
-
-void Assembler::count_overrides(Cursor& c) {
-    std::array<uint32_t, 6> v{};
-    std::array<std::optional<uint32_t>*, 6> dest{&m_img.int_count,           &m_img.long_count,
-                                                  &m_img.single_count,        &m_img.literal_text_length,
-                                                  &m_img.descriptor_length,   &m_img.code_length};
-    static constexpr char const* names[] = {"int", "long", "single", "littext", "litdesc", "code"};
-    while (!c.at_end()) {
-        c.accept(',');
-        bool found = false;
-        for (std::size_t i = 0; i < 6 && !found; ++i) {
-            if (!c.accept_key(names[i])) continue;
-            v[i] = static_cast<uint32_t>(c.number(-2147483648LL, 4294967295LL, names[i]));
-            *dest[i] = v[i];
-            found = true;
-        }
-        if (!found) c.fail("expected int= long= single= littext= litdesc= or code=");
     }
 }
 
@@ -524,12 +516,9 @@ uint32_t field_value(Cursor& c, char const* what) {
     return static_cast<uint32_t>(c.number(-2147483648LL, 4294967295LL, what));
 }
 
-void Assembler::directive(Cursor& c) {
-    std::size_t start = c.pos();
-    c.advance();
-    std::string word = c.name();
+// Directives of the header fields and of the file around the tables.
+bool Assembler::header_directive(Cursor& c, std::string const& word) {
     auto is = [&](char const* w) { return word == w; };
-    c.skip_space();
     if (is("title")) {
         std::size_t at = c.pos();
         std::string t = c.quoted();
@@ -545,29 +534,23 @@ void Assembler::directive(Cursor& c) {
         auto h = static_cast<uint16_t>(c.number(0, 65535, "the cell height"));
         m_img.set_cell(w, h);
     } else if (is("common")) {
-        header_fields(c, {{"int", &m_img.endcomint},
-                          {"long", &m_img.endcomlong},
-                          {"single", &m_img.endcomfloat},
-                          {"array", &m_img.endcomarray},
-                          {"string", &m_img.endcomstring}});
+        std::array<uint32_t*, 5> fields{&m_img.endcomint, &m_img.endcomlong, &m_img.endcomfloat,
+                                        &m_img.endcomarray, &m_img.endcomstring};
+        key_values(c, std::array{"int", "long", "single", "array", "string"},
+                   [&](std::size_t k, uint32_t v) { *fields[k] = v; });
     } else if (is("vars")) {
-        static constexpr char const* names[] = {"int", "long", "single", "string"};
-        while (!c.at_end()) {
-            c.accept(',');
-            bool found = false;
-            for (int k = 0; k < 4 && !found; ++k) {
-                if (!c.accept_key(names[k])) continue;
-                m_vars[k] = field_value(c, names[k]);
-                found = true;
-            }
-            if (!found) c.fail("expected int= long= single= or string=");
-        }
+        key_values(c, std::array{"int", "long", "single", "string"},
+                   [&](std::size_t k, uint32_t v) { m_vars[k] = v; });
     } else if (is("reserved")) {
         m_img.reserved = field_value(c, "the reserved field");
     } else if (is("firstdata")) {
         m_firstdata = field_value(c, "the first DATA offset");
     } else if (is("count")) {
-        count_overrides(c);
+        std::array<std::optional<uint32_t>*, 6> counts{&m_img.int_count,         &m_img.long_count,
+                                                       &m_img.single_count,      &m_img.literal_text_length,
+                                                       &m_img.descriptor_length, &m_img.code_length};
+        key_values(c, std::array{"int", "long", "single", "littext", "litdesc", "code"},
+                   [&](std::size_t k, uint32_t v) { *counts[k] = v; });
     } else if (is("truncate")) {
         m_img.truncate_at = static_cast<std::size_t>(c.number(0, 1LL << 40, "the file size"));
     } else if (is("tail")) {
@@ -579,7 +562,16 @@ void Assembler::directive(Cursor& c) {
         byte_list(c, bytes);
         if (offset + bytes.size() > kqimage::prefix_size) c.fail_at(at, "the prefix holds 19697 bytes");
         std::copy(bytes.begin(), bytes.end(), m_img.prefix.begin() + static_cast<std::ptrdiff_t>(offset));
-    } else if (is("iconst")) {
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Directives that add constant slots and literals explicitly.
+bool Assembler::pool_directive(Cursor& c, std::string const& word) {
+    auto is = [&](char const* w) { return word == w; };
+    if (is("iconst")) {
         slot_directive(c, m_img.int_slots, kqimage::int_slot_width);
     } else if (is("lconst")) {
         slot_directive(c, m_img.long_slots, kqimage::long_slot_width);
@@ -588,7 +580,8 @@ void Assembler::directive(Cursor& c) {
     } else if (is("literal")) {
         std::size_t at = c.pos();
         std::string t = c.quoted();
-        if (m_img.literal_text.size() + t.size() > 65535) c.fail_at(at, "the literal text passes 65535 bytes");
+        if (m_img.literal_text.size() + t.size() > 65535)
+            c.fail_at(at, "the literal text passes 65535 bytes");
         m_img.add_literal(t);
     } else if (is("littext")) {
         byte_list(c, m_img.literal_text);
@@ -606,11 +599,26 @@ void Assembler::directive(Cursor& c) {
         m_img.literals.push_back(d);
     } else if (is("litextra")) {
         byte_list(c, m_img.descriptor_extra);
-    } else if (is("bytes")) {
-        byte_list(c, m_img.code);
     } else {
-        c.fail_at(start, "unknown directive '." + word + "'");
+        return false;
     }
+    return true;
+}
+
+// Raw bytes in the code.
+bool Assembler::code_directive(Cursor& c, std::string const& word) {
+    if (word != "bytes") return false;
+    byte_list(c, m_img.code);
+    return true;
+}
+
+void Assembler::directive(Cursor& c) {
+    std::size_t start = c.pos();
+    c.advance();
+    std::string word = c.name();
+    c.skip_space();
+    if (!header_directive(c, word) && !pool_directive(c, word) && !code_directive(c, word))
+        c.fail_at(start, "unknown directive '." + word + "'");
     if (!c.at_end()) c.fail("unexpected text after ." + word);
 }
 
@@ -618,7 +626,8 @@ void Assembler::finish() {
     for (auto const& f : m_fixups) {
         auto it = m_labels.find(f.label);
         if (it == m_labels.end()) throw AsmError{f.line, f.column, "label '" + f.label + "' is not defined"};
-        if (it->second > 65535) throw AsmError{f.line, f.column, "label '" + f.label + "' lies beyond offset 65535"};
+        if (it->second > 65535)
+            throw AsmError{f.line, f.column, "label '" + f.label + "' lies beyond offset 65535"};
         m_img.code[f.at] = static_cast<uint8_t>(it->second >> 8);
         m_img.code[f.at + 1] = static_cast<uint8_t>(it->second);
     }
@@ -628,15 +637,18 @@ void Assembler::finish() {
         m_img.code[m_data[i].link_at] = static_cast<uint8_t>(next >> 8);
         m_img.code[m_data[i].link_at + 1] = static_cast<uint8_t>(next);
     }
-    m_img.firstdata = m_firstdata ? *m_firstdata : m_data.empty() ? 0 : static_cast<uint32_t>(m_data[0].opcode_at + 1);
+    m_img.firstdata = m_firstdata      ? *m_firstdata
+                      : m_data.empty() ? 0
+                                       : static_cast<uint32_t>(m_data[0].opcode_at + 1);
     std::array<uint32_t*, 4> fields{&m_img.nint, &m_img.nlong, &m_img.nsingle, &m_img.nstring};
-    for (int k = 0; k < 4; ++k) *fields[k] = m_vars[k] ? *m_vars[k] : static_cast<uint32_t>(m_highest[k]);
+    for (int k = 0; k < 4; ++k)
+        *fields[k] = m_vars[k] ? *m_vars[k] : static_cast<uint32_t>(m_highest[k]);
     if (m_long_code_line != 0 && !m_img.code_length)
         throw AsmError{m_long_code_line, 1,
                        "the code passes 32767 bytes (the loader reads a longer code as empty)"};
 }
 
-}  // namespace
+} // namespace
 
 std::vector<uint8_t> assemble(std::string const& listing) {
     Assembler a;
@@ -647,4 +659,4 @@ std::string format_error(AsmError const& e, std::string const& listing_name) {
     return listing_name + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message;
 }
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -30,8 +30,8 @@ struct DecodeFail {};
 // The parts of one decoded statement line; jump targets and DATA links are kept as numbers
 // until the labels are known.
 struct Item {
-    std::string text;         // the operand text (T: empty; D: the quoted text)
-    bool is_target = false;   // T item, or the link of a D item
+    std::string text;       // the operand text (T: empty; D: the quoted text)
+    bool is_target = false; // T item, or the link of a D item
     uint16_t target = 0;
     uint16_t skip = 0;
     bool is_data = false;
@@ -44,7 +44,9 @@ struct Line {
     std::vector<Item> items;
 };
 
-std::string number(long long v) { return std::to_string(v); }
+std::string number(long long v) {
+    return std::to_string(v);
+}
 
 std::string label_name(std::size_t offset) {
     char buf[16];
@@ -62,7 +64,8 @@ std::string with_offset(std::string s, std::size_t offset) {
 
 std::string trim_slot(std::string const& slot) {
     std::string s = slot;
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -85,7 +88,8 @@ std::string single_text(std::string const& slot, float value) {
         return end == s.c_str() + s.size() && std::bit_cast<uint32_t>(static_cast<float>(d)) == bits;
     };
     std::string s = slot.substr(0, slot.find('\0'));
-    s.erase(0, s.find_first_not_of(" \t\n\v\f\r") == std::string::npos ? s.size() : s.find_first_not_of(" \t\n\v\f\r"));
+    s.erase(0, s.find_first_not_of(" \t\n\v\f\r") == std::string::npos ? s.size()
+                                                                       : s.find_first_not_of(" \t\n\v\f\r"));
     s = trim_slot(s);
     if (gives_value(s)) return s;
     for (int digits = 6; digits <= 9; ++digits) {
@@ -137,10 +141,10 @@ class Disassembler {
     kqimage::ParsedImage m_parsed;
     std::size_t m_pos = 0;
     std::vector<Line> m_lines;
-    std::set<std::size_t> m_targets;     // every jump target seen while scanning
-    std::set<std::size_t> m_boundaries;  // line starts (and the end of the code)
-    std::set<std::size_t> m_labels;      // targets of the decoded lines that are line starts
-    std::vector<std::size_t> m_next_zero;  // offset of the next zero byte at or after each offset
+    std::set<std::size_t> m_targets;      // every jump target seen while scanning
+    std::set<std::size_t> m_boundaries;   // line starts (and the end of the code)
+    std::set<std::size_t> m_labels;       // targets of the decoded lines that are line starts
+    std::vector<std::size_t> m_next_zero; // offset of the next zero byte at or after each offset
     std::string m_out;
 
     // First entry of each pool value, as kqasm's by-value lookup finds it.
@@ -202,7 +206,8 @@ std::string Disassembler::simple_operand(uint8_t tag, uint16_t index) {
         if (index < im.literals.size()) {
             auto const& d = im.literals[index];
             if (std::size_t{d.offset} + d.length <= im.literal_text.size()) {
-                std::string text(im.literal_text.begin() + d.offset, im.literal_text.begin() + d.offset + d.length);
+                std::string text(im.literal_text.begin() + d.offset,
+                                 im.literal_text.begin() + d.offset + d.length);
                 if (m_first_literal.at(text) == index) return quote(text);
             }
         }
@@ -229,7 +234,8 @@ std::string Disassembler::operand(bool int_mode, int depth) {
     bool extras = tag == 4 || tag == 5 || tag == 7 || tag == 11 || tag == 253;
     if (int_mode && tag != 7) extras = false;
     if (!extras) {
-        if (tag == 4 || tag == 5 || tag == 7 || tag == 11 || tag == 253) return "@" + number(tag) + ":" + number(index);
+        if (tag == 4 || tag == 5 || tag == 7 || tag == 11 || tag == 253)
+            return "@" + number(tag) + ":" + number(index);
         return simple_operand(tag, index);
     }
     if (tag == 253) {
@@ -271,7 +277,8 @@ std::string Disassembler::block() {
     if (lead == 0 && records.empty()) return result;
     std::string s = "{";
     if (lead != 0) s += "lead=" + number(lead) + " ";
-    for (auto const& r : records) s += r + " ";
+    for (auto const& r : records)
+        s += r + " ";
     return s + ": " + result + "}";
 }
 
@@ -313,7 +320,8 @@ Line Disassembler::decode_statement() {
             bool named = tag == 4 || tag == 5 || tag == 7 || tag == 11;
             it.text = named ? prefix[tag] + number(slot) : "@" + number(tag) + ":" + number(slot);
             l.items.push_back(it);
-            for (int i = 0; i < count; ++i) l.items.push_back(Item{block()});
+            for (int i = 0; i < count; ++i)
+                l.items.push_back(Item{block()});
             continue;
         }
         default: throw DecodeFail{};
@@ -342,7 +350,8 @@ void Disassembler::collect_targets() {
 
 void Disassembler::decode_all() {
     m_next_zero.assign(code().size() + 1, code().size());
-    for (std::size_t i = code().size(); i-- > 0;) m_next_zero[i] = code()[i] == 0 ? i : m_next_zero[i + 1];
+    for (std::size_t i = code().size(); i-- > 0;)
+        m_next_zero[i] = code()[i] == 0 ? i : m_next_zero[i + 1];
     collect_targets();
     m_pos = 0;
     while (m_pos < code().size()) {
@@ -382,17 +391,20 @@ void Disassembler::print_bytes_directive(std::string const& directive, std::vect
             continue;
         std::string text(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
-        m_out += directive + " " + (with_offset ? number(static_cast<long long>(at)) + " " : "") + quote(text) + "\n";
+        m_out += directive + " " + (with_offset ? number(static_cast<long long>(at)) + " " : "") +
+                 quote(text) + "\n";
     }
 }
 
 void Disassembler::print_header() {
     ProgramImage const& im = m_parsed.image;
-    m_out += "; kqdis listing of a program file of " + number(static_cast<long long>(m_parsed.file_size)) + " bytes\n";
+    m_out += "; kqdis listing of a program file of " + number(static_cast<long long>(m_parsed.file_size)) +
+             " bytes\n";
     if (!m_parsed.complete) m_out += "; malformed: " + m_parsed.problem + "\n";
     print_bytes_directive(".prefix", im.prefix, 32, true);
     std::string title(im.title.begin(), im.title.end());
-    while (!title.empty() && title.back() == '\0') title.pop_back();
+    while (!title.empty() && title.back() == '\0')
+        title.pop_back();
     m_out += ".title " + quote(title) + "\n";
     m_out += ".window " + number(im.leftcol) + " " + number(im.toprow) + " " + number(im.rightcol) + " " +
              number(im.bottomrow) + "\n";
@@ -409,18 +421,21 @@ void Disassembler::print_pools() {
     ProgramImage const& im = m_parsed.image;
     m_out += "; integer constants: " + number(static_cast<long long>(im.int_slots.size())) + "\n";
     for (std::size_t i = 0; i < im.int_slots.size(); ++i)
-        m_out += ".iconst " + quote(trim_slot(im.int_slots[i])) + "    ; " + number(static_cast<long long>(i)) +
-                 " = " + number(kqimage::int_constant_value(im.int_slots[i])) + "\n";
+        m_out += ".iconst " + quote(trim_slot(im.int_slots[i])) + "    ; " +
+                 number(static_cast<long long>(i)) + " = " +
+                 number(kqimage::int_constant_value(im.int_slots[i])) + "\n";
     m_out += "; long constants: " + number(static_cast<long long>(im.long_slots.size())) + "\n";
     for (std::size_t i = 0; i < im.long_slots.size(); ++i)
-        m_out += ".lconst " + quote(trim_slot(im.long_slots[i])) + "    ; " + number(static_cast<long long>(i)) +
-                 " = " + number(kqimage::long_constant_value(im.long_slots[i])) + "\n";
+        m_out += ".lconst " + quote(trim_slot(im.long_slots[i])) + "    ; " +
+                 number(static_cast<long long>(i)) + " = " +
+                 number(kqimage::long_constant_value(im.long_slots[i])) + "\n";
     m_out += "; single constants: " + number(static_cast<long long>(im.single_slots.size())) + "\n";
     for (std::size_t i = 0; i < im.single_slots.size(); ++i) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(kqimage::single_constant_value(im.single_slots[i])));
-        m_out += ".fconst " + quote(trim_slot(im.single_slots[i])) + "    ; " + number(static_cast<long long>(i)) +
-                 " = " + buf + "\n";
+        std::snprintf(buf, sizeof buf, "%.9g",
+                      static_cast<double>(kqimage::single_constant_value(im.single_slots[i])));
+        m_out += ".fconst " + quote(trim_slot(im.single_slots[i])) + "    ; " +
+                 number(static_cast<long long>(i)) + " = " + buf + "\n";
     }
 
     m_out += "; string literals: " + number(static_cast<long long>(im.literals.size())) + ", text of " +
@@ -429,8 +444,10 @@ void Disassembler::print_pools() {
     for (std::size_t i = 0; i < im.literals.size(); ++i) {
         auto const& d = im.literals[i];
         std::string comment = "    ; " + number(static_cast<long long>(i));
-        if (d.offset == cursor && d.byte0 == 0 && d.byte3 == 0 && cursor + d.length <= im.literal_text.size()) {
-            std::string text(im.literal_text.begin() + d.offset, im.literal_text.begin() + d.offset + d.length);
+        if (d.offset == cursor && d.byte0 == 0 && d.byte3 == 0 &&
+            cursor + d.length <= im.literal_text.size()) {
+            std::string text(im.literal_text.begin() + d.offset,
+                             im.literal_text.begin() + d.offset + d.length);
             m_out += ".literal " + quote(text) + comment + "\n";
             cursor += d.length;
         } else {
@@ -439,16 +456,19 @@ void Disassembler::print_pools() {
         }
     }
     if (cursor < im.literal_text.size())
-        print_bytes_directive(".littext", std::vector<uint8_t>(im.literal_text.begin() + static_cast<std::ptrdiff_t>(cursor),
-                                                               im.literal_text.end()),
-                              48, false);
+        print_bytes_directive(
+            ".littext",
+            std::vector<uint8_t>(im.literal_text.begin() + static_cast<std::ptrdiff_t>(cursor),
+                                 im.literal_text.end()),
+            48, false);
     if (!im.descriptor_extra.empty()) print_bytes_directive(".litextra", im.descriptor_extra, 48, false);
 }
 
 void Disassembler::print_raw(std::size_t start, std::size_t end) {
     for (std::size_t at = start; at < end; at += 16) {
         std::string s = "    .bytes";
-        for (std::size_t i = at; i < std::min(end, at + 16); ++i) s += " " + number(code()[i]);
+        for (std::size_t i = at; i < std::min(end, at + 16); ++i)
+            s += " " + number(code()[i]);
         m_out += with_offset(s, at);
     }
 }
@@ -479,7 +499,8 @@ void Disassembler::print_code() {
     // The automatic DATA chain: each DATA statement links to the next one, the last to 0.
     std::vector<std::size_t> data_lines;
     for (std::size_t i = 0; i < m_lines.size(); ++i)
-        if (!m_lines[i].raw && !m_lines[i].items.empty() && m_lines[i].items[0].is_data) data_lines.push_back(i);
+        if (!m_lines[i].raw && !m_lines[i].items.empty() && m_lines[i].items[0].is_data)
+            data_lines.push_back(i);
     for (std::size_t k = 0; k < data_lines.size(); ++k) {
         Line& l = m_lines[data_lines[k]];
         std::size_t next = k + 1 < data_lines.size() ? m_lines[data_lines[k + 1]].start : 0;
@@ -504,12 +525,14 @@ void Disassembler::print_code() {
     add_count("litdesc", im.descriptor_length);
     add_count("code", im.code_length);
     if (!counts.empty()) m_out += ".count" + counts + "\n";
-    if (m_parsed.text_length_negative) m_out += "; the literal text length reads as negative: no text is loaded\n";
+    if (m_parsed.text_length_negative)
+        m_out += "; the literal text length reads as negative: no text is loaded\n";
     if (m_parsed.code_length_negative) m_out += "; the code length reads as negative: no code is loaded\n";
 
     m_out += "; code: " + number(static_cast<long long>(code().size())) + " bytes, first DATA at " +
              number(kqimage::field_signed(im.firstdata)) + "\n";
-    for (auto const& l : m_lines) print_line(l);
+    for (auto const& l : m_lines)
+        print_line(l);
     if (m_labels.count(code().size())) m_out += label_name(code().size()) + ":\n";
     if (!im.tail.empty()) {
         m_out += "; bytes after the code, not read by the loader\n";
@@ -526,11 +549,11 @@ std::string Disassembler::run() {
     return m_out;
 }
 
-}  // namespace
+} // namespace
 
 std::string disassemble(std::vector<uint8_t> const& program_file_bytes) {
     Disassembler d(program_file_bytes);
     return d.run();
 }
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -14,12 +14,15 @@ void put_field(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
 }
 
-void put_bytes(std::vector<uint8_t>& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
+void put_bytes(std::vector<uint8_t>& out, std::string_view s) {
+    out.insert(out.end(), s.begin(), s.end());
+}
 
 void put_slots(std::vector<uint8_t>& out, std::vector<std::string> const& slots, std::size_t width,
                std::optional<uint32_t> count) {
     put_field(out, count ? *count : static_cast<uint32_t>(slots.size()));
-    for (auto const& s : slots) put_bytes(out, slot_bytes(s, width));
+    for (auto const& s : slots)
+        put_bytes(out, slot_bytes(s, width));
 }
 
 // A front-to-back reader over the file that never reads past its end: missing bytes read
@@ -32,7 +35,8 @@ class Reader {
 
     uint32_t field(char const* what) {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | byte(what);
+        for (int i = 0; i < 4; ++i)
+            v = v << 8 | byte(what);
         return v;
     }
 
@@ -72,7 +76,7 @@ std::vector<std::string> read_slots(Reader& r, uint16_t count, std::size_t width
         auto b = r.bytes(width, what);
         slots.emplace_back(b.begin(), b.end());
     }
-    if (count > slots.size()) (void)r.bytes(1, what);  // records the shortfall
+    if (count > slots.size()) (void)r.bytes(1, what); // records the shortfall
     return slots;
 }
 
@@ -81,7 +85,7 @@ std::optional<uint32_t> override_if_different(uint32_t field, std::size_t actual
     return field;
 }
 
-}  // namespace
+} // namespace
 
 std::string slot_bytes(std::string_view text, std::size_t width) {
     std::string s(text.substr(0, width));
@@ -120,7 +124,8 @@ uint16_t ProgramImage::add_literal(std::string_view text) {
 
 std::vector<uint8_t> ProgramImage::build() const {
     std::vector<uint8_t> out(prefix.begin(), prefix.end());
-    for (uint32_t f : {cell, leftcol, toprow, rightcol, bottomrow}) put_field(out, f);
+    for (uint32_t f : {cell, leftcol, toprow, rightcol, bottomrow})
+        put_field(out, f);
     out.insert(out.end(), title.begin(), title.end());
     for (uint32_t f : {endcomint, endcomlong, endcomfloat, endcomarray, endcomstring, nint, nlong, nsingle,
                        reserved, nstring})
@@ -220,7 +225,7 @@ ParsedImage parse_image(std::vector<uint8_t> const& bytes) {
 
 long long slot_atol(std::string_view slot, std::size_t width) {
     std::string s(slot.substr(0, width));
-    return std::atoll(s.c_str());  // stops at the first zero byte, as the loader's cut slot does
+    return std::atoll(s.c_str()); // stops at the first zero byte, as the loader's cut slot does
 }
 
 double slot_atof(std::string_view slot, std::size_t width) {
@@ -240,4 +245,4 @@ float single_constant_value(std::string_view slot) {
     return static_cast<float>(slot_atof(slot, single_slot_width));
 }
 
-}  // namespace kqimage
+} // namespace kqimage

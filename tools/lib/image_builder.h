@@ -34,7 +34,7 @@ inline constexpr std::size_t fixed_header_size = 94;
 
 // One string literal descriptor. Bytes 0 and 3 mean nothing to the run-time.
 struct LiteralDescriptor {
-    uint16_t offset = 0;  // first character in the literal text
+    uint16_t offset = 0; // first character in the literal text
     uint16_t length = 0;
     uint8_t byte0 = 0;
     uint8_t byte3 = 0;
@@ -42,13 +42,13 @@ struct LiteralDescriptor {
 };
 
 struct ProgramImage {
-    std::vector<uint8_t> prefix = std::vector<uint8_t>(prefix_size, 0);  // written as it is
+    std::vector<uint8_t> prefix = std::vector<uint8_t>(prefix_size, 0); // written as it is
 
-    uint32_t cell = 0;  // width << 16 | height; 0 x 0 lets the Windows host choose
+    uint32_t cell = 0; // width << 16 | height; 0 x 0 lets the Windows host choose
     uint32_t leftcol = 1, toprow = 1, rightcol = 80, bottomrow = 25;
     std::array<uint8_t, title_width> title{};
     uint32_t endcomint = 0, endcomlong = 0, endcomfloat = 0, endcomarray = 0, endcomstring = 0;
-    uint32_t nint = 0, nlong = 0, nsingle = 0, reserved = 0, nstring = 0;  // highest numbers
+    uint32_t nint = 0, nlong = 0, nsingle = 0, reserved = 0, nstring = 0; // highest numbers
 
     // Constant slots as their bytes; a shorter text is padded with blanks, a longer one cut
     // at the slot width.
@@ -56,9 +56,9 @@ struct ProgramImage {
 
     std::vector<uint8_t> literal_text;
     std::vector<LiteralDescriptor> literals;
-    std::vector<uint8_t> descriptor_extra;  // bytes after the descriptors, counted in LP
+    std::vector<uint8_t> descriptor_extra; // bytes after the descriptors, counted in LP
 
-    uint32_t firstdata = 0;  // code offset of the first DATA statement's first text character
+    uint32_t firstdata = 0; // code offset of the first DATA statement's first text character
     std::vector<uint8_t> code;
 
     // Count fields written instead of the real counts, for files whose counts do not fit
@@ -67,9 +67,9 @@ struct ProgramImage {
     std::optional<uint32_t> literal_text_length, descriptor_length, code_length;
 
     std::vector<uint8_t> tail;              // bytes after the code; the loader never reads them
-    std::optional<std::size_t> truncate_at;  // the file is cut here (when shorter than built)
+    std::optional<std::size_t> truncate_at; // the file is cut here (when shorter than built)
 
-    void set_title(std::string_view text);  // cut at 30 bytes, zero-filled
+    void set_title(std::string_view text); // cut at 30 bytes, zero-filled
     void set_cell(uint16_t width, uint16_t height) { cell = uint32_t{width} << 16 | height; }
     [[nodiscard]] uint16_t cell_width() const { return static_cast<uint16_t>(cell >> 16); }
     [[nodiscard]] uint16_t cell_height() const { return static_cast<uint16_t>(cell); }
@@ -78,7 +78,7 @@ struct ProgramImage {
     uint16_t add_int(std::string_view slot_text);
     uint16_t add_long(std::string_view slot_text);
     uint16_t add_single(std::string_view slot_text);
-    uint16_t add_literal(std::string_view text);  // text appended, descriptor pointing at it
+    uint16_t add_literal(std::string_view text); // text appended, descriptor pointing at it
 
     [[nodiscard]] std::vector<uint8_t> build() const;
 };
@@ -92,8 +92,8 @@ struct ParsedImage {
     bool complete = true;
     std::string problem;
     std::size_t file_size = 0;
-    bool code_length_negative = false;  // LC of 32768 or more: the loader reads no code
-    bool text_length_negative = false;  // LT of 32768 or more: no literal text is read
+    bool code_length_negative = false; // LC of 32768 or more: the loader reads no code
+    bool text_length_negative = false; // LT of 32768 or more: no literal text is read
 };
 [[nodiscard]] ParsedImage parse_image(std::vector<uint8_t> const& bytes);
 
@@ -106,10 +106,14 @@ struct ParsedImage {
 [[nodiscard]] float single_constant_value(std::string_view slot);
 
 // The signed 16-bit value the run-time reads from a 4-byte field (bytes 2-3).
-[[nodiscard]] inline int16_t field_signed(uint32_t field) { return static_cast<int16_t>(field & 0xFFFF); }
-[[nodiscard]] inline uint16_t field_unsigned(uint32_t field) { return static_cast<uint16_t>(field & 0xFFFF); }
+[[nodiscard]] inline int16_t field_signed(uint32_t field) {
+    return static_cast<int16_t>(field & 0xFFFF);
+}
+[[nodiscard]] inline uint16_t field_unsigned(uint32_t field) {
+    return static_cast<uint16_t>(field & 0xFFFF);
+}
 
 // Whole bytes of a slot as build() writes them (padded with blanks or cut at the width).
 [[nodiscard]] std::string slot_bytes(std::string_view text, std::size_t width);
 
-}  // namespace kqimage
+} // namespace kqimage

@@ -25,4 +25,4 @@ struct AsmError {
 // "name:line:col: message", the form both tools print.
 [[nodiscard]] std::string format_error(AsmError const& e, std::string const& listing_name);
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -17,13 +17,18 @@ bool is_token_end(char c) {
     return c == '\0' || c == ' ' || c == '\t' || c == ',' || c == ')' || c == '}' || c == ':' || c == ';';
 }
 
-}  // namespace
+} // namespace
 
-bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool is_name_start(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool is_name_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
 
 void Cursor::skip_space() {
-    while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t')) ++m_pos;
+    while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t'))
+        ++m_pos;
 }
 
 bool Cursor::at_end() {
@@ -49,7 +54,8 @@ void Cursor::expect(char c, std::string_view what) {
 bool Cursor::accept_word(std::string_view word) {
     skip_space();
     for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(peek(i))) != std::toupper(static_cast<unsigned char>(word[i])))
+        if (std::toupper(static_cast<unsigned char>(peek(i))) !=
+            std::toupper(static_cast<unsigned char>(word[i])))
             return false;
     if (is_name_char(peek(word.size()))) return false;
     m_pos += word.size();
@@ -72,7 +78,8 @@ std::string Cursor::name() {
     skip_space();
     std::size_t start = m_pos;
     if (!is_name_start(peek())) return {};
-    while (is_name_char(peek())) ++m_pos;
+    while (is_name_char(peek()))
+        ++m_pos;
     return std::string(m_text.substr(start, m_pos - start));
 }
 
@@ -106,7 +113,8 @@ long long Cursor::number(long long lo, long long hi, std::string_view what) {
     if (is_name_char(peek())) fail_at(start, "bad number for " + std::string(what));
     long long value = negative ? -static_cast<long long>(v) : static_cast<long long>(v);
     if (too_big || value < lo || value > hi)
-        fail_at(start, std::string(what) + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
+        fail_at(start,
+                std::string(what) + " must be between " + std::to_string(lo) + " and " + std::to_string(hi));
     return value;
 }
 
@@ -147,8 +155,9 @@ std::string Cursor::quoted() {
 std::string_view Cursor::token() {
     skip_space();
     std::size_t start = m_pos;
-    while (!is_token_end(peek())) ++m_pos;
+    while (!is_token_end(peek()))
+        ++m_pos;
     return m_text.substr(start, m_pos - start);
 }
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -54,4 +54,4 @@ class Cursor {
 [[nodiscard]] bool is_name_start(char c);
 [[nodiscard]] bool is_name_char(char c);
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -20,7 +20,8 @@ std::optional<uint8_t> operator_code_at(Cursor& c) {
             continue;
         }
         bool match = true;
-        for (std::size_t i = 0; i < op.name.size() && match; ++i) match = c.peek(i) == op.name[i];
+        for (std::size_t i = 0; i < op.name.size() && match; ++i)
+            match = c.peek(i) == op.name[i];
         if (match) {
             c.advance(op.name.size());
             return op.code;
@@ -29,4 +30,4 @@ std::optional<uint8_t> operator_code_at(Cursor& c) {
     return std::nullopt;
 }
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -15,8 +15,8 @@ struct OperatorName {
 
 // Longer names first, so that "<=" is found before "<".
 inline constexpr OperatorName operator_names[] = {
-    {219, "<="}, {217, ">="}, {220, "<>"}, {42, "*"},  {43, "+"},  {45, "-"},   {47, "/"},
-    {60, "<"},   {61, "="},   {62, ">"},   {92, "\\"}, {94, "^"},  {216, "OR"}, {218, "AND"},
+    {219, "<="}, {217, ">="}, {220, "<>"}, {42, "*"},  {43, "+"}, {45, "-"},   {47, "/"},
+    {60, "<"},   {61, "="},   {62, ">"},   {92, "\\"}, {94, "^"}, {216, "OR"}, {218, "AND"},
 };
 
 // The name of an operator code, or empty when the code has none.
@@ -25,4 +25,4 @@ inline constexpr OperatorName operator_names[] = {
 // Consumes an operator name at the cursor (after blanks) and returns its code.
 [[nodiscard]] std::optional<uint8_t> operator_code_at(Cursor& c);
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -26,10 +26,14 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-std::span<StatementInfo const> statements() { return statement_table; }
-std::span<FunctionInfo const> functions() { return function_table; }
+std::span<StatementInfo const> statements() {
+    return statement_table;
+}
+std::span<FunctionInfo const> functions() {
+    return function_table;
+}
 
 StatementInfo const* statement_by_name(std::string_view name) {
     for (auto const& s : statement_table)
@@ -55,4 +59,4 @@ FunctionInfo const* function_by_code(uint16_t code) {
     return nullptr;
 }
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -11,13 +11,13 @@ namespace kqasm {
 struct StatementInfo {
     uint8_t code;
     std::string_view mnemonic;
-    std::string_view layout;  // letters as documented in core/interp/opcodes.h
+    std::string_view layout; // letters as documented in core/interp/opcodes.h
 };
 
 struct FunctionInfo {
     uint16_t code;
     std::string_view name;
-    std::string_view args;  // one letter per argument operand; "?" when not known
+    std::string_view args; // one letter per argument operand; "?" when not known
 };
 
 [[nodiscard]] std::span<StatementInfo const> statements();
@@ -34,4 +34,4 @@ struct FunctionInfo {
     return layout.find('?') == std::string_view::npos;
 }
 
-}  // namespace kqasm
+} // namespace kqasm

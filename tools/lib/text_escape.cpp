@@ -22,4 +22,4 @@ std::string quote(std::string_view bytes) {
     return out;
 }
 
-}  // namespace kqasm
+} // namespace kqasm

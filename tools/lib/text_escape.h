@@ -8,4 +8,4 @@ namespace kqasm {
 // The text in double quotes; printable ASCII stays as it is, every other byte is \xNN.
 [[nodiscard]] std::string quote(std::string_view bytes);
 
-}  // namespace kqasm
+} // namespace kqasm

@@ -13,7 +13,7 @@ using kqimage::slot_bytes;
 
 struct OperandCase {
     char const* text;
-    std::vector<uint8_t> encoding;  // the operand bytes after PRINT's lead byte and 254
+    std::vector<uint8_t> encoding; // the operand bytes after PRINT's lead byte and 254
 };
 
 TEST(AssembleOperand, EveryKindHasItsTagIndexAndExtras) {
@@ -65,7 +65,7 @@ TEST(AssembleOperand, ConstantsAndLiteralsLandInTheirPoolsAsSlotText) {
 
 TEST(AssembleOperand, IntegerConstantsBecomeTheLow16BitsOfTheSlot) {
     auto im = image_of("  PRINT #40000\n  PRINT #-25536\n  PRINT #70000\n");
-    ASSERT_EQ(im.int_slots.size(), 3u);  // pooled by the value written, not the value loaded
+    ASSERT_EQ(im.int_slots.size(), 3u); // pooled by the value written, not the value loaded
     EXPECT_EQ(kqimage::int_constant_value(im.int_slots[0]), -25536);
     EXPECT_EQ(kqimage::int_constant_value(im.int_slots[1]), -25536);
     EXPECT_EQ(kqimage::int_constant_value(im.int_slots[2]), 4464);
@@ -76,7 +76,8 @@ TEST(AssemblePools, SameValueSharesOneEntryInOrderOfFirstUse) {
                         "  PRINT \"b\"\n  PRINT \"a\"\n  PRINT \"b\"\n  PRINT #&3\n  PRINT #&3\n");
     auto index_at = [&](std::size_t stmt) { return code[stmt * 6 + 4] << 8 | code[stmt * 6 + 5]; };
     std::vector<int> expect = {0, 1, 0, 0, 0, 0, 1, 0, 0, 0};
-    for (std::size_t i = 0; i < expect.size(); ++i) EXPECT_EQ(index_at(i), expect[i]) << "statement " << i;
+    for (std::size_t i = 0; i < expect.size(); ++i)
+        EXPECT_EQ(index_at(i), expect[i]) << "statement " << i;
     auto im = image_of("  PRINT \"b\"\n  PRINT \"a\"\n  PRINT \"b\"\n");
     EXPECT_EQ(std::string(im.literal_text.begin(), im.literal_text.end()), "ba");
 }
@@ -90,13 +91,14 @@ TEST(AssemblePools, ExplicitPoolsComeFirstAndKeepDuplicates) {
     EXPECT_EQ(im.int_slots[2], slot_bytes(" 9x", 10));
     EXPECT_EQ(im.single_slots.size(), 1u);
     EXPECT_EQ(im.long_slots.size(), 1u);
-    ASSERT_EQ(im.literals.size(), 4u);  // "ab", "ab", the explicit descriptor, then "new"
+    ASSERT_EQ(im.literals.size(), 4u); // "ab", "ab", the explicit descriptor, then "new"
     EXPECT_EQ(im.literals[2], (kqimage::LiteralDescriptor{1, 3, 7, 9}));
     EXPECT_EQ(im.literals[3], (kqimage::LiteralDescriptor{6, 3, 0, 0}));
     EXPECT_EQ(std::string(im.literal_text.begin(), im.literal_text.end()), "ababzznew");
-    auto code = kqimage::parse_image(kqasm::assemble(
-                                         ".iconst \"5\"\n.iconst \"5\"\n.iconst \" 9x\"\n.literal \"ab\"\n.literal \"ab\"\n"
-                                         ".littext \"zz\"\n.litdesc 1 3 7 9\n  PRINT #9\n  PRINT \"bab\"\n"))
+    auto code = kqimage::parse_image(
+                    kqasm::assemble(
+                        ".iconst \"5\"\n.iconst \"5\"\n.iconst \" 9x\"\n.literal \"ab\"\n.literal \"ab\"\n"
+                        ".littext \"zz\"\n.litdesc 1 3 7 9\n  PRINT #9\n  PRINT \"bab\"\n"))
                     .image.code;
     EXPECT_EQ(code, bytes({200, 0, 254, 8, 0, 2, 200, 0, 254, 31, 0, 2}));
 }
@@ -107,8 +109,8 @@ TEST(AssembleRecord, OperatorCodesModesAndSlots) {
         int code;
     };
     // The operator codes of the code stream.
-    std::vector<Op> ops = {{"*", 42},  {"+", 43},   {"-", 45},   {"/", 47},   {"<", 60},
-                           {"=", 61},  {">", 62},   {"\\", 92},  {"^", 94},   {"OR", 216},
+    std::vector<Op> ops = {{"*", 42},   {"+", 43},    {"-", 45},   {"/", 47},   {"<", 60},
+                           {"=", 61},   {">", 62},    {"\\", 92},  {"^", 94},   {"OR", 216},
                            {">=", 217}, {"AND", 218}, {"<=", 219}, {"<>", 220}, {"or", 216}};
     for (auto const& op : ops) {
         SCOPED_TRACE(op.name);
@@ -143,8 +145,13 @@ struct LetterSample {
     std::size_t size;
 };
 constexpr LetterSample samples[] = {
-    {'E', "{(+ f 1 %1 #2) : t#1}", 14}, {'T', "here", 4}, {'O', "%3", 3},         {'b', "7", 1},
-    {'w', "513", 2},                    {'D', "\"a,b\"", 8}, {'M', "%a1, {: #3}", 9},
+    {'E', "{(+ f 1 %1 #2) : t#1}", 14},
+    {'T', "here", 4},
+    {'O', "%3", 3},
+    {'b', "7", 1},
+    {'w', "513", 2},
+    {'D', "\"a,b\"", 8},
+    {'M', "%a1, {: #3}", 9},
 };
 
 TEST(AssembleStatement, EveryStatementOfTheTableAssemblesWithItsLayout) {
@@ -177,7 +184,8 @@ TEST(AssembleStatement, JumpsHaveTwoSkippedBytesThenTheTarget) {
 
 TEST(AssembleStatement, ForReadsThreeBlocksTheVariableAndTheEndTarget) {
     EXPECT_EQ(code_of("  FOR #1, #10, {: #1}, %a0(%2), done\n  NEXT\ndone:"),
-              bytes({239, 0, 254, 8, 0, 0, 0, 254, 8, 0, 1, 0, 254, 8, 0, 0, 7, 0, 0, 1, 6, 0, 2, 0, 0, 0, 28, 240}));
+              bytes({239, 0, 254, 8, 0, 0, 0, 254, 8, 0, 1, 0, 254, 8,
+                     0,   0, 7,   0, 0, 1, 6, 0,   2, 0, 0, 0, 28,  240}));
 }
 
 TEST(AssembleStatement, DimWritesTagSlotCountAndOneBlockPerDimension) {
@@ -195,10 +203,11 @@ TEST(AssembleStatement, RawBytesAndByteAndWordItems) {
 }
 
 TEST(AssembleData, StatementsAreChainedAndTheHeaderPointsAtTheFirstText) {
-    auto im = image_of("  END\nfirst:\n  DATA \"1,2\"\n  PRINT %1\n  DATA \"x\"\n  DATA \"\"\n  RESTORE first\n");
+    auto im =
+        image_of("  END\nfirst:\n  DATA \"1,2\"\n  PRINT %1\n  DATA \"x\"\n  DATA \"\"\n  RESTORE first\n");
     // END(0) | DATA at 1: 223 '1' ',' '2' 0 s s link | PRINT at 10 | DATA at 16 | DATA at 23
-    EXPECT_EQ(im.code, bytes({0, 223, '1', ',', '2', 0, 0, 0, 0, 16, 200, 0, 254, 6, 0, 1, 223, 'x', 0, 0, 0, 0,
-                              23, 223, 0, 0, 0, 0, 0, 224, 0, 0, 0, 1}));
+    EXPECT_EQ(im.code, bytes({0,   223, '1', ',', '2', 0,  0,   0, 0, 16, 200, 0, 254, 6, 0, 1, 223,
+                              'x', 0,   0,   0,   0,   23, 223, 0, 0, 0,  0,   0, 224, 0, 0, 0, 1}));
     EXPECT_EQ(im.firstdata, 2u);
     EXPECT_EQ(image_of("  END\n").firstdata, 0u);
 }
@@ -210,9 +219,10 @@ TEST(AssembleData, ExplicitSkipLinkAndFirstData) {
 }
 
 TEST(AssembleHeader, DirectivesFillTheFields) {
-    auto im = image_of(".title \"My Program\"\n.window 5 3 70 20\n.cell 8 14\n"
-                       ".common int=2 long=3 single=4 array=5 string=6\n.vars int=10 long=11 single=12 string=13\n"
-                       ".reserved 0x10001\n  END\n");
+    auto im =
+        image_of(".title \"My Program\"\n.window 5 3 70 20\n.cell 8 14\n"
+                 ".common int=2 long=3 single=4 array=5 string=6\n.vars int=10 long=11 single=12 string=13\n"
+                 ".reserved 0x10001\n  END\n");
     EXPECT_EQ(std::string(reinterpret_cast<char const*>(im.title.data())), "My Program");
     EXPECT_EQ(im.title[29], 0);
     EXPECT_EQ(im.leftcol, 5u);
@@ -235,7 +245,7 @@ TEST(AssembleHeader, DirectivesFillTheFields) {
 
 TEST(AssembleHeader, VariableCountsDefaultToTheHighestNumberUsed) {
     auto im = image_of("  LET {(+ f 0 %4 &2) : t#0}, !9\n  PRINT LEN($3)\n  PRINT %a50(%7)\n  PRINT @6:99\n");
-    EXPECT_EQ(im.nint, 7u);  // array slots and raw operands do not count
+    EXPECT_EQ(im.nint, 7u); // array slots and raw operands do not count
     EXPECT_EQ(im.nlong, 2u);
     EXPECT_EQ(im.nsingle, 9u);
     EXPECT_EQ(im.nstring, 3u);
@@ -243,16 +253,17 @@ TEST(AssembleHeader, VariableCountsDefaultToTheHighestNumberUsed) {
     EXPECT_EQ(empty.nint + empty.nlong + empty.nsingle + empty.nstring, 0u);
     EXPECT_EQ(empty.leftcol, 1u);
     EXPECT_EQ(empty.bottomrow, 25u);
-    EXPECT_EQ(image_of(".vars single=3\n  PRINT !7").nsingle, 3u);  // an explicit count wins
+    EXPECT_EQ(image_of(".vars single=3\n  PRINT !7").nsingle, 3u); // an explicit count wins
 }
 
 TEST(AssembleHeader, OverridesPrefixTailAndTruncation) {
-    auto file = kqasm::assemble(".prefix 0 \"MZ\" 1\n.prefix 19696 9\n.count int=3 code=40000\n.tail 7 8\n  END\n");
+    auto file =
+        kqasm::assemble(".prefix 0 \"MZ\" 1\n.prefix 19696 9\n.count int=3 code=40000\n.tail 7 8\n  END\n");
     EXPECT_EQ(file[0], 'M');
     EXPECT_EQ(file[1], 'Z');
     EXPECT_EQ(file[2], 1);
     EXPECT_EQ(file[19696], 9);
-    EXPECT_EQ(file[kqimage::prefix_size + 93], 3);  // the count field says 3, no slot follows
+    EXPECT_EQ(file[kqimage::prefix_size + 93], 3); // the count field says 3, no slot follows
     EXPECT_EQ(file[file.size() - 2], 7);
     EXPECT_EQ(kqasm::assemble(".truncate 100\n  END\n").size(), 100u);
 }
@@ -296,8 +307,10 @@ TEST(AssembleErrors, NameTheLineAndColumn) {
         {"\n\n   GOTO 70000", 3, 9, "a code offset must be between 0 and 65535"},
         {"  PRINT {(+ i 0 %1 #1) : t%0", 1, 29, "expected '}'"},
         {"  PRINT", 1, 8, "expected an operand"},
+        {".vars ints=3", 1, 7, "expected one of int= long= single= string="},
+        {".window 1 2 3", 1, 14, "the bottom row"},
         {"  LET %1, %2,", 1, 13, "unexpected text"},
-        {"  PRINT #!1.2345678901234567", 1, 9, nullptr},  // fits once shortened: no error
+        {"  PRINT #!1.2345678901234567", 1, 9, nullptr}, // fits once shortened: no error
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.listing);
@@ -317,7 +330,8 @@ TEST(AssembleErrors, NameTheLineAndColumn) {
 }
 
 TEST(AssembleErrors, FormatNamesTheListing) {
-    EXPECT_EQ(kqasm::format_error({3, 7, "unknown statement 'FOO'"}, "prog.kqa"), "prog.kqa:3:7: unknown statement 'FOO'");
+    EXPECT_EQ(kqasm::format_error({3, 7, "unknown statement 'FOO'"}, "prog.kqa"),
+              "prog.kqa:3:7: unknown statement 'FOO'");
 }
 
 TEST(Tables, EveryLayoutAndArgumentListUsesLettersTheToolsKnow) {
@@ -332,4 +346,4 @@ TEST(Tables, EveryLayoutAndArgumentListUsesLettersTheToolsKnow) {
     }
 }
 
-}  // namespace
+} // namespace

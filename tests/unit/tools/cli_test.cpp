@@ -66,8 +66,8 @@ TEST(KqasmCli, HelpVersionAndBadArguments) {
     ToolRun v = run(dir, kqasm_bin + " --version");
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("kqasm ", 0), 0u);
-    EXPECT_EQ(run(dir, kqasm_bin + " " + dir + "/none.kqa").status, 1);               // no -o
-    EXPECT_EQ(run(dir, kqasm_bin + " " + dir + "/none.kqa -o " + dir + "/X").status, 1);  // no file
+    EXPECT_EQ(run(dir, kqasm_bin + " " + dir + "/none.kqa").status, 1);                  // no -o
+    EXPECT_EQ(run(dir, kqasm_bin + " " + dir + "/none.kqa -o " + dir + "/X").status, 1); // no file
     ToolRun bad = run(dir, kqasm_bin + " --frobnicate");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("unknown option --frobnicate"), std::string::npos);
@@ -91,7 +91,8 @@ TEST(KqdisCli, PrintsAListingThatAssemblesBack) {
 TEST(KqdisCli, GarbageFilesAreShownNotCrashedOn) {
     std::string dir = make_temp_dir();
     std::string junk;
-    for (int i = 0; i < 20000; ++i) junk += static_cast<char>((i * 7919 + 13) % 251);
+    for (int i = 0; i < 20000; ++i)
+        junk += static_cast<char>((i * 7919 + 13) % 251);
     spit(dir + "/JUNK.EXE", junk);
     ToolRun r = run(dir, kqdis_bin + " " + dir + "/JUNK.EXE");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -103,4 +104,4 @@ TEST(KqdisCli, GarbageFilesAreShownNotCrashedOn) {
     EXPECT_EQ(run(dir, kqdis_bin).status, 1);
 }
 
-}  // namespace
+} // namespace

@@ -32,12 +32,13 @@ TEST(ImageBuilder, FixedFieldsSitAtTheirOffsets) {
     im.reserved = 12;
     im.nstring = 13;
     auto f = im.build();
-    ASSERT_EQ(f.size(), prefix_size + 94 + 6 * 4);  // the fixed part ends with CI
+    ASSERT_EQ(f.size(), prefix_size + 94 + 6 * 4); // the fixed part ends with CI
     EXPECT_EQ(field_at(f, 0), 8u << 16 | 14u);
     std::vector<std::pair<std::size_t, uint32_t>> fields = {{4, 2},   {8, 3},   {12, 79}, {16, 24}, {50, 4},
                                                             {54, 5},  {58, 6},  {62, 7},  {66, 8},  {70, 9},
                                                             {74, 10}, {78, 11}, {82, 12}, {86, 13}, {90, 0}};
-    for (auto [offset, value] : fields) EXPECT_EQ(field_at(f, offset), value) << offset;
+    for (auto [offset, value] : fields)
+        EXPECT_EQ(field_at(f, offset), value) << offset;
     EXPECT_EQ(std::string(f.begin() + prefix_size + 20, f.begin() + prefix_size + 25), "Title");
     EXPECT_EQ(f[prefix_size + 25], 0);
 }
@@ -62,14 +63,15 @@ TEST(ImageBuilder, TablesFollowTheirCountsInOrder) {
     EXPECT_EQ(field_at(f, p - prefix_size), 1u);
     EXPECT_EQ(std::string(f.begin() + p + 4, f.begin() + p + 17), "0.1          ");
     p += 17;
-    EXPECT_EQ(field_at(f, p - prefix_size), 3u);  // LT
+    EXPECT_EQ(field_at(f, p - prefix_size), 3u); // LT
     EXPECT_EQ(std::string(f.begin() + p + 4, f.begin() + p + 7), "ABC");
     p += 7;
-    EXPECT_EQ(field_at(f, p - prefix_size), 12u);  // LP
-    EXPECT_EQ(std::vector<uint8_t>(f.begin() + p + 4, f.begin() + p + 16), bytes({0, 0, 0, 0, 0, 2, 0, 0, 2, 0, 0, 1}));
+    EXPECT_EQ(field_at(f, p - prefix_size), 12u); // LP
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + p + 4, f.begin() + p + 16),
+              bytes({0, 0, 0, 0, 0, 2, 0, 0, 2, 0, 0, 1}));
     p += 16;
-    EXPECT_EQ(field_at(f, p - prefix_size), 5u);      // first DATA
-    EXPECT_EQ(field_at(f, p + 4 - prefix_size), 3u);  // LC
+    EXPECT_EQ(field_at(f, p - prefix_size), 5u);     // first DATA
+    EXPECT_EQ(field_at(f, p + 4 - prefix_size), 3u); // LC
     EXPECT_EQ(std::vector<uint8_t>(f.begin() + p + 8, f.end()), bytes({0, 1, 2}));
 }
 
@@ -82,9 +84,9 @@ TEST(ImageBuilder, OverridesWriteCountsThatDoNotFit) {
     im.code_length = 0x8000;
     auto f = im.build();
     EXPECT_EQ(field_at(f, 90), 3u);
-    EXPECT_EQ(field_at(f, 104), 0u);                  // CL right after the single slot
-    EXPECT_EQ(field_at(f, 112), 0xFFFFu);             // LT after CL and CF
-    EXPECT_EQ(field_at(f, f.size() - prefix_size - 5), 0x8000u);  // LC before the one code byte
+    EXPECT_EQ(field_at(f, 104), 0u);                             // CL right after the single slot
+    EXPECT_EQ(field_at(f, 112), 0xFFFFu);                        // LT after CL and CF
+    EXPECT_EQ(field_at(f, f.size() - prefix_size - 5), 0x8000u); // LC before the one code byte
     im.truncate_at = 100;
     EXPECT_EQ(im.build().size(), 100u);
 }
@@ -166,15 +168,21 @@ TEST(SlotConversions, AsTheLoaderReadsThem) {
         char const* slot;
         int16_t value;
     };
-    for (auto c : std::vector<IntCase>{{"40000", -25536}, {"  12abc", 12}, {"-7", -7}, {"", 0},
-                                        {"65536", 0}, {"+3", 3}, {"9 9", 9}, {"1234567890123", 722}})
-        EXPECT_EQ(kqimage::int_constant_value(c.slot), c.value) << c.slot;  // 1234567890 (cut at 10) & 0xFFFF
+    for (auto c : std::vector<IntCase>{{"40000", -25536},
+                                       {"  12abc", 12},
+                                       {"-7", -7},
+                                       {"", 0},
+                                       {"65536", 0},
+                                       {"+3", 3},
+                                       {"9 9", 9},
+                                       {"1234567890123", 722}})
+        EXPECT_EQ(kqimage::int_constant_value(c.slot), c.value) << c.slot; // 1234567890 (cut at 10) & 0xFFFF
     EXPECT_EQ(kqimage::long_constant_value("70000"), 70000);
     EXPECT_EQ(kqimage::long_constant_value("4294967297"), 1);
     EXPECT_EQ(kqimage::single_constant_value("0.1"), 0.1f);
     EXPECT_NE(static_cast<double>(kqimage::single_constant_value("0.1")), 0.1);
     EXPECT_EQ(kqimage::single_constant_value("1e3xyz"), 1000.0f);
-    EXPECT_EQ(kqimage::single_constant_value("1234567890123.5"), 1234567890123.0f);  // cut at 13
+    EXPECT_EQ(kqimage::single_constant_value("1234567890123.5"), 1234567890123.0f); // cut at 13
 }
 
-}  // namespace
+} // namespace

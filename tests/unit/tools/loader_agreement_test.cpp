@@ -31,7 +31,7 @@ TEST(LoaderAgreement, VariableTablesHaveTheCountedSizes) {
     InProcess q;
     ASSERT_TRUE(q.load_listing(".vars int=20 long=0 single=0 string=0\n  END\n"));
     EXPECT_EQ(q.rt.runtimeintvars.size(), 21u);
-    EXPECT_EQ(q.rt.runtimedvars.size(), 1u);  // single variable 0, the error number, always exists
+    EXPECT_EQ(q.rt.runtimedvars.size(), 1u); // single variable 0, the error number, always exists
 }
 
 TEST(LoaderAgreement, DataChainAndRestoreTargetsAreWhereReadLooksForThem) {
@@ -72,7 +72,8 @@ TEST(LoaderAgreement, TheDisassembledDemoRunsLikeTheOriginal) {
     std::FILE* f = std::fopen(source.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::string listing;
-    for (int c; (c = std::fgetc(f)) != EOF;) listing += static_cast<char>(c);
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        listing += static_cast<char>(c);
     std::fclose(f);
     InProcess a, b;
     ASSERT_EQ(a.run_listing(listing), RunEnd::normal);
@@ -82,4 +83,4 @@ TEST(LoaderAgreement, TheDisassembledDemoRunsLikeTheOriginal) {
     EXPECT_EQ(a.intvar(2), b.intvar(2));
 }
 
-}  // namespace
+} // namespace

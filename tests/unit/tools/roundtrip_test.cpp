@@ -25,8 +25,9 @@ TEST(RoundTrip, EveryListingOfTheTreeComesBackByteForByte) {
         try {
             EXPECT_TRUE(kqasm::assemble(listing) == first) << listing;
         } catch (kqasm::AsmError const& e) {
-            ADD_FAILURE() << "disassembly does not assemble: " << e.line << ":" << e.column << ": " << e.message
-                          << "\n" << listing;
+            ADD_FAILURE() << "disassembly does not assemble: " << e.line << ":" << e.column << ": "
+                          << e.message << "\n"
+                          << listing;
         }
         ++done;
     }
@@ -53,4 +54,4 @@ TEST(RoundTrip, StringLiteralsOfTestSourcesAreJoinedAndUnescaped) {
     EXPECT_EQ(lits[2].text, "b");
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct NamedListing {
-    std::string name;  // file, or file:line of the literal
+    std::string name; // file, or file:line of the literal
     std::string text;
 };
 

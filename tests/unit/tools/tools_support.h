@@ -18,7 +18,8 @@ inline kqimage::ProgramImage image_of(std::string const& listing) {
 
 inline std::vector<uint8_t> bytes(std::initializer_list<int> v) {
     std::vector<uint8_t> out;
-    for (int b : v) out.push_back(static_cast<uint8_t>(b));
+    for (int b : v)
+        out.push_back(static_cast<uint8_t>(b));
     return out;
 }
 
