@@ -10,11 +10,13 @@
 
 #include "core/builtins/number_format.h"
 #include "core/builtins/scratch.h"
+#include "core/console/console.h"
 #include "core/files/files.h"
 #include "core/files/files_internal.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/platform/flavour.h"
 #include "core/store/values.h"
 
 namespace {
@@ -23,6 +25,7 @@ using files::Target;
 
 constexpr uint8_t ctrl_z = 26, cr = 13, lf = 10;
 constexpr uint32_t field_limit = 256;
+constexpr uint32_t keyboard_line_limit = 256;  // what the line editor accepts
 
 // One PRINT # or WRITE # item as the dispatcher reads it: the number rounded to single.
 struct Item {
@@ -284,8 +287,15 @@ void store_field(Runtime& rt, Target const& t, Text const& field) {
     else files::skip_target(rt, t);
 }
 
+// LINE INPUT from the keyboard: one line through the line editor, the line end echoed.
 void keyboard_line_input(Runtime& rt) {
-    not_built_yet(rt, "LINE INPUT from the keyboard", 243, static_cast<uint16_t>(rt.runpoint));
+    Target t = files::read_target(rt);
+    if (t.tag != tag::string_var && t.tag != tag::string_elem) return files::skip_target(rt, t);
+    uint8_t line[keyboard_line_limit + 1];
+    uint32_t n = rtinputstring(rt, line, 1);
+    rt.pendingscroll = rt.backend->cprint2(rt, static_cast<uint8_t>(rt.attribute), 13, rt.pendingscroll);
+    rt.backend->output_at_rest(rt);
+    files::store_text(rt, t, line, std::min(n, keyboard_line_limit));
 }
 
 }  // namespace

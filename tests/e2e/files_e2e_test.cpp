@@ -160,6 +160,18 @@ TEST(FilesEndToEnd, AnUntrappedErrorStillClosesEveryFile) {
     EXPECT_EQ(slurp(dir + "/KEEP.TXT"), "before\r\n\x1a");
 }
 
+TEST(FilesEndToEnd, LineInputWithoutAFileReadsTheKeyboard) {
+    std::string dir = make_temp_dir();
+    RunOptions o;
+    o.workdir = dir;
+    o.keys = "typed line{Enter}";
+    RunResult r = run_dkqrun_listing(
+        program("  LINEINPUT $1\n" + open_stmt("KEYS.TXT", 1, 3) + "  SETFILE #1\n  FPRINT $1\n  CLOSE #1"), o);
+    ASSERT_EQ(r.exit_code, 0) << r.stdout_text << r.stderr_text;
+    EXPECT_EQ(slurp(dir + "/KEYS.TXT"), "typed line\r\n\x1a");
+    EXPECT_NE(r.screen.find("typed line"), std::string::npos) << r.screen;
+}
+
 struct StopCase {
     char const* what;
     int signal;  // 0: the time limit ends the run
