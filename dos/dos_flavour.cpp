@@ -46,7 +46,6 @@ void DosFlavour::report_runtime_error(Runtime& rt, unsigned number, unsigned pos
                m_presenter->wait_keys(m_text.screen, m_text.keys, key_wait_slice_ms)) {
         }
         m_text.keys.pop();
-        m_message_after_restore = report;
         return;
     }
     m_presenter->flush();
@@ -66,10 +65,6 @@ void DosFlavour::cleanup(Runtime& rt) {
     }
     m_presenter->finish(m_text.screen);
     write_dumps();
-    if (!m_message_after_restore.empty()) {
-        std::fputs(m_message_after_restore.c_str(), stdout);
-        std::fflush(stdout);
-    }
 }
 
 void DosFlavour::write_dumps() {

@@ -62,7 +62,6 @@ private:
     std::FILE* m_printer = nullptr;
     bool m_printer_failed = false;
     std::string m_screen_dump, m_attr_dump;
-    std::string m_message_after_restore;  // an error report shown on the terminal, repeated after it
     bool m_cleaned_up = false;
 };
 

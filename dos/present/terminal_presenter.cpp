@@ -5,6 +5,7 @@
 #include "dos/present/cp437.h"
 #include "dos/present/key_queue.h"
 #include "dos/present/presenter.h"
+#include "dos/present/screen_dump.h"
 #include "dos/present/terminfo_probe.h"
 #include "dos/text/bios_keys.h"
 
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -123,10 +125,21 @@ public:
         if (m_started && !m_finished) ::beep();
     }
 
+    // The screen of a DOS program stays after it ends; the alternate screen does not, so its
+    // text is written once more to the normal screen, below what was there before the run.
     void finish(TextScreen const& screen) override {
-        if (m_started && !m_finished) draw(screen);
+        bool shown = m_started && !m_finished;
+        if (shown) draw(screen);
         m_finished = true;
         restore();
+        if (shown) {
+            std::string text = screen_text(screen);
+            while (text.size() >= 2 && text[text.size() - 2] == '\n') text.pop_back();
+            if (text != "\n") {
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fflush(stdout);
+            }
+        }
     }
 
     void restore() noexcept override {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -80,8 +81,18 @@ std::string const program = "    CLS\n"
                             "    INPUT $4\n"
                             "    END\n";
 
+// The pane runs a script: dkqrun, then its exit code and whether the terminal modes are the
+// same as before the run.
 std::string start_command(std::string const& dir) {
-    return "cd " + dir + " && LANG=C.UTF-8 TERM=tmux-256color " + KQ_DKQRUN + " PROG.EXE; echo EXIT=\\$?; sleep 60";  // $? is escaped for the pane's shell
+    std::ofstream script(dir + "/run.sh");
+    // The shell ignores Ctrl-C so that it stays to report; dkqrun installs its own handler.
+    script << "trap '' INT\n"
+           << "saved=$(stty -g)\n"
+           << "LANG=C.UTF-8 TERM=tmux-256color " << KQ_DKQRUN << " PROG.EXE\n"
+           << "echo EXIT=$?\n"
+           << "[ \"$(stty -g)\" = \"$saved\" ] && echo TTY=restored\n"
+           << "sleep 60\n";
+    return "cd " + dir + " && sh run.sh";
 }
 
 TEST(ConsoleTerminal, DrawsBoxesColoursAndTakesKeys) {
@@ -107,9 +118,10 @@ TEST(ConsoleTerminal, DrawsBoxesColoursAndTakesKeys) {
     EXPECT_NE(pane.find("key 2  59\n"), std::string::npos) << pane;  // the pane drops trailing blanks
 
     tmux.run("send-keys x Enter");
-    pane = tmux.wait_for("EXIT=");
-    EXPECT_NE(pane.find("EXIT=0"), std::string::npos) << pane;
-    EXPECT_EQ(pane.find("Name?"), std::string::npos) << "the program's screen is gone after the end:\n" << pane;
+    pane = tmux.wait_for("TTY=");
+    // The last screen stays on the normal screen, as it did under DOS, and the shell goes on
+    // below it with the terminal as it was.
+    EXPECT_NE(pane.find("Hello, Ann\u00e9\nkey 2  59\nx\nEXIT=0\nTTY=restored"), std::string::npos) << pane;
 }
 
 TEST(ConsoleTerminal, SmallTerminalShowsAMessageAndResizeRedraws) {
@@ -133,9 +145,8 @@ TEST(ConsoleTerminal, CtrlCWhileWaitingRestoresTheTerminal) {
     Tmux tmux(start_command(dir));
     tmux.wait_for("Name?");
     tmux.run("send-keys C-c");
-    std::string pane = tmux.wait_for("EXIT=");
-    EXPECT_NE(pane.find("EXIT=130"), std::string::npos) << pane;
-    EXPECT_EQ(pane.find("Name?"), std::string::npos) << pane;
+    std::string pane = tmux.wait_for("TTY=");
+    EXPECT_NE(pane.find("Name?\nEXIT=130\nTTY=restored"), std::string::npos) << pane;
 }
 
 }  // namespace
