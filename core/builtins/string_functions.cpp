@@ -30,15 +30,32 @@ void fill(Text& out, uint8_t ch, uint32_t count) {
 
 }  // namespace
 
-void rtfasc(Runtime& rt, uint16_t, FnResult& result) {
-    ScratchText s(rt);
-    text_argument(rt, *s);
-    if (s->len == 0) {
-        result.number = 0;
+namespace {
+
+void asc_result(Runtime& rt, FnResult& result, uint32_t length, uint8_t first) {
+    result.number = 0;
+    if (length == 0) {
         displayrterror(rt, asc_of_empty_text);  // returns only when trapped: the result stays 0
         return;
     }
-    result.number = s->chars[0];
+    result.number = first;
+}
+
+}  // namespace
+
+void rtfasc(Runtime& rt, uint16_t, FnResult& result) {
+    uint8_t t = 0;
+    uint16_t index = 0;
+    if (take_plain_string(rt, t, index)) {
+        StringSource s = plain_string(rt, t, index);
+        uint8_t first = 0;
+        uint32_t const got = s.read(&first, 1);
+        asc_result(rt, result, got, first);
+        return;
+    }
+    ScratchText s(rt);
+    text_argument(rt, *s);
+    asc_result(rt, result, s->len, s->len > 0 ? s->chars[0] : 0);
 }
 
 void rtflen(Runtime& rt, uint16_t, FnResult& result) {
