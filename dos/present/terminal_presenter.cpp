@@ -181,7 +181,6 @@ private:
     bool m_resized = true;  // everything must be drawn
     bool m_escape_pending = false;
     std::array<uint16_t, TextScreen::columns * TextScreen::rows> m_shown{};
-    int m_shown_row = -1, m_shown_col = -1;
     bool m_shown_visible = true;  // curses starts with the cursor shown
     uint64_t m_drawn_generation = ~uint64_t{0};
     Clock::time_point m_last_draw{};
@@ -284,7 +283,6 @@ void TerminalPresenter::draw(TextScreen const& screen) {
     if (m_resized) {
         clear();
         m_shown.fill(0xFFFF);
-        m_shown_row = -1;
         m_drawn_generation = ~uint64_t{0};
         m_resized = false;
     }
