@@ -35,6 +35,7 @@ struct Item {
     uint16_t target = 0;
     uint16_t skip = 0;
     bool is_data = false;
+    bool explicit_link = false; // a DATA link other than the automatic chain's
 };
 
 struct Line {
@@ -88,9 +89,8 @@ std::string single_text(std::string const& slot, float value) {
         return end == s.c_str() + s.size() && std::bit_cast<uint32_t>(static_cast<float>(d)) == bits;
     };
     std::string s = slot.substr(0, slot.find('\0'));
-    s.erase(0, s.find_first_not_of(" \t\n\v\f\r") == std::string::npos ? s.size()
-                                                                       : s.find_first_not_of(" \t\n\v\f\r"));
-    s = trim_slot(s);
+    std::size_t first = s.find_first_not_of(" \t\n\v\f\r");
+    s = trim_slot(first == std::string::npos ? std::string() : s.substr(first));
     if (gives_value(s)) return s;
     for (int digits = 6; digits <= 9; ++digits) {
         char buf[64];
@@ -231,13 +231,9 @@ std::string Disassembler::operand(bool int_mode, int depth) {
     if (depth > max_nesting) throw DecodeFail{};
     uint8_t tag = byte();
     uint16_t index = word();
-    bool extras = tag == 4 || tag == 5 || tag == 7 || tag == 11 || tag == 253;
-    if (int_mode && tag != 7) extras = false;
-    if (!extras) {
-        if (tag == 4 || tag == 5 || tag == 7 || tag == 11 || tag == 253)
-            return "@" + number(tag) + ":" + number(index);
-        return simple_operand(tag, index);
-    }
+    bool carries_extras = tag == 4 || tag == 5 || tag == 7 || tag == 11 || tag == 253;
+    if (!carries_extras) return simple_operand(tag, index);
+    if (int_mode && tag != 7) return "@" + number(tag) + ":" + number(index);
     if (tag == 253) {
         FunctionInfo const* f = function_by_code(index);
         if (!f) return "@253:" + number(index);
@@ -484,6 +480,7 @@ void Disassembler::print_line(Line const& l) {
         if (it.is_data) {
             s += it.text;
             if (it.skip) s += " skip=" + number(it.skip);
+            if (it.explicit_link) s += " link=" + number(it.target);
         } else if (it.is_target) {
             s += target_text(it.target);
             if (it.skip) s += " skip=" + number(it.skip);
@@ -505,11 +502,7 @@ void Disassembler::print_code() {
         Line& l = m_lines[data_lines[k]];
         std::size_t next = k + 1 < data_lines.size() ? m_lines[data_lines[k + 1]].start : 0;
         Item& it = l.items[0];
-        if (it.target != next) it.text += " link=" + number(it.target);
-        if (it.skip != 0) {
-            it.text += " skip=" + number(it.skip);
-            it.skip = 0;
-        }
+        it.explicit_link = it.target != next;
     }
     uint32_t auto_first = data_lines.empty() ? 0 : static_cast<uint32_t>(m_lines[data_lines[0]].start + 1);
     if (im.firstdata != auto_first) m_out += ".firstdata " + number(im.firstdata) + "\n";
