@@ -108,6 +108,10 @@ void DosFlavour::procbeep(Runtime&) { m_presenter->bell(); }
 
 void DosFlavour::output_at_rest(Runtime&) { m_presenter->at_rest(m_text.screen); }
 
+void DosFlavour::console_suspend(Runtime&) { m_presenter->suspend(); }
+
+void DosFlavour::console_resume(Runtime&) { m_presenter->resume(m_text.screen); }
+
 int DosFlavour::buttoncheck(Runtime&, int) {
     // FIXME: buttons (and menus) are not built yet; until then none can be clicked.
     return 0;

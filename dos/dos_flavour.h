@@ -35,6 +35,8 @@ public:
     [[nodiscard]] int inkey(Runtime& rt) override;
     [[nodiscard]] int getonechar(Runtime& rt) override;
     void output_at_rest(Runtime& rt) override;
+    void console_suspend(Runtime& rt) override;
+    void console_resume(Runtime& rt) override;
 
     // Set-up before the run.
     void set_presenter(std::unique_ptr<Presenter> presenter);

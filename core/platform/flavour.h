@@ -49,4 +49,8 @@ public:
     [[nodiscard]] virtual int getonechar(Runtime&) { return 13; }
     // Output has come to rest for now (a PRINT statement is done): a moment to show it.
     virtual void output_at_rest(Runtime&) {}
+    // Around a child process that shares the terminal (SHELL): suspend gives the terminal to
+    // it (pending output written, the screen left), resume takes it back and redraws.
+    virtual void console_suspend(Runtime&) {}
+    virtual void console_resume(Runtime&) {}
 };

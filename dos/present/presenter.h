@@ -32,6 +32,10 @@ public:
     // Written output of the presenter's own (the stream) goes out now, before the run-time
     // writes a message of its own.
     virtual void flush() {}
+    // A child process uses the terminal for a while (SHELL): hand it over, then take it back
+    // and draw everything again.
+    virtual void suspend() { flush(); }
+    virtual void resume(TextScreen const&) {}
     // The run has ended: the last screen is shown or the stream flushed, and the terminal is
     // given back. Safe to call more than once.
     virtual void finish(TextScreen const&) {}

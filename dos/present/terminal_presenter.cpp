@@ -121,6 +121,21 @@ public:
         return true;
     }
 
+    void suspend() override {
+        if (!m_started || m_finished || m_suspended) return;
+        m_suspended = true;
+        def_prog_mode();
+        endwin();
+    }
+
+    void resume(TextScreen const& screen) override {
+        if (!m_suspended) return;
+        m_suspended = false;
+        reset_prog_mode();
+        m_resized = true;  // whatever the child wrote is on the screen now
+        draw(screen);
+    }
+
     void bell() override {
         if (m_started && !m_finished) ::beep();
     }
@@ -176,7 +191,7 @@ private:
 
     KeyQueue m_queue;
     SCREEN* m_screen = nullptr;
-    bool m_started = false, m_finished = false, m_restored = false;
+    bool m_started = false, m_finished = false, m_restored = false, m_suspended = false;
     bool m_colours16 = false, m_colours8 = false;
     bool m_resized = true;  // everything must be drawn
     bool m_escape_pending = false;
@@ -271,7 +286,7 @@ void TerminalPresenter::draw_too_small() {
 
 void TerminalPresenter::draw(TextScreen const& screen) {
     if (!m_started) start();
-    if (m_finished) return;
+    if (m_finished || m_suspended) return;
     m_last_draw = Clock::now();
     m_pending = false;
     read_keys();  // also notices a resize
@@ -341,7 +356,7 @@ void TerminalPresenter::take_char(wint_t ch) {
 }
 
 void TerminalPresenter::read_keys() {
-    if (!m_started || m_finished) return;
+    if (!m_started || m_finished || m_suspended) return;
     wint_t ch;
     int got;
     while ((got = get_wch(&ch)) != ERR) {
