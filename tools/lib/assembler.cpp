@@ -464,8 +464,7 @@ uint16_t Assembler::literal(Cursor& c, std::size_t start, std::string const& tex
     }
     if (m_img.literals.size() >= 10922)
         c.fail_at(start, "more literals than the 65535-byte descriptor table holds");
-    if (buf.size() + text.size() > 32767)
-        c.fail_at(start, "the literal text passes 32767 bytes (the loader reads a longer text as empty)");
+    if (buf.size() + text.size() > 65535) c.fail_at(start, "the literal text passes 65535 bytes");
     return m_img.add_literal(text);
 }
 

@@ -518,8 +518,6 @@ void Disassembler::print_code() {
     add_count("litdesc", im.descriptor_length);
     add_count("code", im.code_length);
     if (!counts.empty()) m_out += ".count" + counts + "\n";
-    if (m_parsed.text_length_negative)
-        m_out += "; the literal text length reads as negative: no text is loaded\n";
     if (m_parsed.code_length_negative) m_out += "; the code length reads as negative: no code is loaded\n";
 
     m_out += "; code: " + number(static_cast<long long>(code().size())) + " bytes, first DATA at " +

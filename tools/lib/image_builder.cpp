@@ -192,10 +192,9 @@ ParsedImage parse_image(std::vector<uint8_t> const& bytes) {
     im.single_slots = read_slots(r, field_unsigned(cf), single_slot_width, "the single constants");
     im.single_count = override_if_different(cf, im.single_slots.size());
 
+    // LT is used as an unsigned 16-bit count: the DOS read and allocation take it so.
     uint32_t lt = r.field("the literal text length");
-    int lt_value = field_signed(lt);
-    p.text_length_negative = lt_value < 0;
-    im.literal_text = r.bytes(lt_value > 0 ? static_cast<std::size_t>(lt_value) : 0, "the literal text");
+    im.literal_text = r.bytes(field_unsigned(lt), "the literal text");
     im.literal_text_length = override_if_different(lt, im.literal_text.size());
 
     uint32_t lp = r.field("the literal descriptor length");

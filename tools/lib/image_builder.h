@@ -93,7 +93,6 @@ struct ParsedImage {
     std::string problem;
     std::size_t file_size = 0;
     bool code_length_negative = false; // LC of 32768 or more: the loader reads no code
-    bool text_length_negative = false; // LT of 32768 or more: no literal text is read
 };
 [[nodiscard]] ParsedImage parse_image(std::vector<uint8_t> const& bytes);
 

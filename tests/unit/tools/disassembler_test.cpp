@@ -163,10 +163,14 @@ TEST(Disassemble, CountsThatDoNotFitAndNegativeLengths) {
     kqimage::ProgramImage negative;
     negative.code_length = 40000; // reads as negative: the bytes after it are not code
     negative.tail = {200, 0, 254, 6, 0, 1};
-    negative.literal_text_length = 0x8001;
     std::string listing = kqasm::disassemble(negative.build());
     EXPECT_NE(listing.find("code length reads as negative"), std::string::npos);
     expect_round_trip(negative.build());
+
+    kqimage::ProgramImage long_text;
+    long_text.literal_text_length = 0x8001; // more text than the file holds
+    long_text.code = {0};
+    expect_round_trip(long_text.build());
 
     kqimage::ProgramImage long_count;
     long_count.single_count = 60000; // the slots run into the fields after them and off the end

@@ -151,16 +151,22 @@ TEST(ImageBuilder, ParseOfACutFileNamesTheFieldAndRebuildsTheSameBytes) {
     }
 }
 
-TEST(ImageBuilder, NegativeLengthsReadNoTextAndNoCode) {
+TEST(ImageBuilder, ANegativeCodeLengthReadsNoCodeButTheTextLengthIsUnsigned) {
     kqimage::ProgramImage im;
-    im.literal_text_length = 40000;
     im.code_length = 32768;
     im.tail = {200, 1};
     auto p = kqimage::parse_image(im.build());
-    EXPECT_TRUE(p.text_length_negative);
     EXPECT_TRUE(p.code_length_negative);
     EXPECT_TRUE(p.image.code.empty());
     EXPECT_EQ(p.image.tail, bytes({200, 1}));
+
+    kqimage::ProgramImage text;
+    text.literal_text.assign(40000, 'x');
+    text.code = {0};
+    auto q = kqimage::parse_image(text.build());
+    EXPECT_TRUE(q.complete);
+    EXPECT_EQ(q.image.literal_text.size(), 40000u);
+    EXPECT_EQ(q.image.code, bytes({0}));
 }
 
 TEST(SlotConversions, AsTheLoaderReadsThem) {
