@@ -121,7 +121,7 @@ void allocate_storage_areas(Runtime& rt) {
         rt.freespace.assign(2000, 0);
         rt.svdatamax = 1000;
         rt.svdata.assign(2000, 0);
-        rt.free_hint = 0;
+        rt.used_blocks.assign((rt.svdata.size() / 8 + 63) / 64, 0);
         return;
     }
     uint32_t total = dos_memavailable;
@@ -129,7 +129,7 @@ void allocate_storage_areas(Runtime& rt) {
     rt.svdatamax = std::min<uint32_t>(static_cast<uint32_t>(uint64_t{total} * 50 / 100), 65535);
     rt.freespace.assign(rt.maxfreespace, 0);
     rt.svdata.assign(rt.svdatamax, 0);
-    rt.free_hint = 0;
+    rt.used_blocks.assign((rt.svdata.size() / 8 + 63) / 64, 0);
 }
 
 // CHAIN: give back the texts of string arrays that do not survive.

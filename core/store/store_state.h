@@ -36,10 +36,10 @@ struct StoreState {
     std::vector<uint8_t> svdata;  // string text area of 8-byte blocks
     uint32_t svdatamax = 0;       // usable bytes
     uint32_t firstemptyblock = 0;
-    // Every block below free_hint is in use. Unlike firstemptyblock, which programs can
-    // observe through block placement, this is exact bookkeeping that only lets the free
-    // block searches skip what they would find taken anyway.
-    uint32_t free_hint = 0;
+    // Bit b is set while block b is in use (its link is not 0). Unlike firstemptyblock, which
+    // programs can observe through block placement, this is exact bookkeeping that lets the
+    // free-block searches skip 64 taken blocks at a time and find what a scan would find.
+    std::vector<uint64_t> used_blocks;
     uint32_t maxstringlen = 2048;
 
     int16_t maxarrays = 100;

@@ -14,29 +14,37 @@ namespace {
 constexpr uint16_t end_mark = 0xFFFF;
 constexpr uint32_t chars_per_block = 6;
 
-void check_block(Runtime& rt, uint32_t b) {
-    if (static_cast<uint64_t>(b) * 8 + 8 > rt.svdata.size()) fatal_error(rt, err::string_area_corrupt);
+[[noreturn]] void corrupt_chain(Runtime& rt) { fatal_error(rt, err::string_area_corrupt); }
+
+// Every block number taken from a link or a descriptor is checked against the area once,
+// here; the used-block bitmap always covers the whole area (the loader and the Windows
+// growth size it).
+inline void check_block(Runtime& rt, uint32_t b) {
+    if (b >= rt.svdata.size() / 8) [[unlikely]]
+        corrupt_chain(rt);
 }
 
-uint16_t link_of(Runtime& rt, uint32_t b) {
+inline uint16_t link_of(Runtime& rt, uint32_t b) {
     check_block(rt, b);
-    return static_cast<uint16_t>(rt.svdata[8 * b] << 8 | rt.svdata[8 * b + 1]);
+    uint8_t const* p = rt.svdata.data() + 8 * b;
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
-void set_link(Runtime& rt, uint32_t b, uint16_t link) {
+inline void set_link(Runtime& rt, uint32_t b, uint16_t link) {
     check_block(rt, b);
-    rt.svdata[8 * b] = static_cast<uint8_t>(link >> 8);
-    rt.svdata[8 * b + 1] = static_cast<uint8_t>(link);
-    if (link == 0) {
-        if (b < rt.free_hint) rt.free_hint = b;
-    } else if (b == rt.free_hint) {
-        rt.free_hint = b + 1;
-    }
+    uint8_t* p = rt.svdata.data() + 8 * b;
+    p[0] = static_cast<uint8_t>(link >> 8);
+    p[1] = static_cast<uint8_t>(link);
+    if (b / 64 >= rt.used_blocks.size()) [[unlikely]]
+        rt.used_blocks.resize((rt.svdata.size() / 8 + 63) / 64, 0);  // an area set up by hand
+    uint64_t bit = uint64_t{1} << (b % 64);
+    if (link == 0) rt.used_blocks[b / 64] &= ~bit;
+    else rt.used_blocks[b / 64] |= bit;
 }
 
-uint8_t* block_chars(Runtime& rt, uint32_t b) {
+inline uint8_t* block_chars(Runtime& rt, uint32_t b) {
     check_block(rt, b);
-    return &rt.svdata[8 * b + 2];
+    return rt.svdata.data() + 8 * b + 2;
 }
 
 uint32_t desc_block(uint8_t const* d) { return static_cast<uint32_t>(d[4] << 8 | d[5]); }
@@ -59,6 +67,7 @@ void moresvdata(Runtime& rt, uint32_t theneed) {
     if (rt.svdatamax >= 60000) fatal_error(rt, 501);
     theneed = std::max<uint32_t>(theneed, 5000);
     rt.svdata.resize(rt.svdata.size() + 2 * static_cast<std::size_t>(theneed), 0);
+    rt.used_blocks.resize((rt.svdata.size() / 8 + 63) / 64, 0);
     rt.svdatamax += theneed;
 }
 
@@ -75,14 +84,25 @@ void at_limit(Runtime& rt, uint32_t c, unsigned error) {
     return rt.svdatamax < 16 || static_cast<uint64_t>(c) * 8 > static_cast<uint64_t>(rt.svdatamax) - 16;
 }
 
-// The first free block at or above c; `skip_error` when the search runs out of area.
-uint32_t find_free(Runtime& rt, uint32_t c, unsigned skip_error) {
-    if (c < rt.free_hint) c = rt.free_hint;  // all blocks below are taken
-    while (true) {
-        if (beyond_limit(rt, c)) at_limit(rt, c, skip_error);
-        if (link_of(rt, c) == 0) return c;
-        ++c;
+// The first block at or above c whose used bit is clear (blocks past the bitmap are free).
+uint32_t next_unused(Runtime const& rt, uint32_t c) {
+    std::size_t w = c / 64;
+    if (w >= rt.used_blocks.size()) return c;
+    uint64_t free_bits = ~rt.used_blocks[w] & (~uint64_t{0} << (c % 64));
+    while (free_bits == 0) {
+        if (++w >= rt.used_blocks.size()) return static_cast<uint32_t>(w * 64);
+        free_bits = ~rt.used_blocks[w];
     }
+    return static_cast<uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(free_bits)));
+}
+
+// The first free block at or above c, as a scan would find it: every block in between is
+// taken, and a block whose bit is clear has link 0. Past the usable area the Windows
+// flavour grows it (the blocks gained are free) and the DOS flavour's search fails.
+uint32_t find_free(Runtime& rt, uint32_t c, unsigned skip_error) {
+    c = next_unused(rt, c);
+    if (beyond_limit(rt, c)) at_limit(rt, c, skip_error);
+    return c;
 }
 
 // The block after a full one, where the search for the next free block starts.

@@ -1,6 +1,7 @@
 // Block layouts of the string text area after stores, releases and concatenations.
 #include <gtest/gtest.h>
 
+#include "core/interp/run_error.h"
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 #include "tests/support/in_process.h"
