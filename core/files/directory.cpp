@@ -113,6 +113,7 @@ void rtfilestuff(Runtime& rt, uint8_t opcode) {
 
 void rtshell(Runtime& rt, uint8_t opcode) {
     std::string command = eval_path(rt, opcode);
+    if (rt.sandboxed) return;  // arbitrary bytes must never become a command
     std::string dir = host_current_directory(files::drives(rt));
     // What the program wrote so far is on disk before the command looks at its files.
     files::flush_all(rt);

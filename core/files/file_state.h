@@ -58,6 +58,16 @@ struct fcblayout {
     bool textend = false;
 };
 
+// A private directory that is C: for a sandboxed run (the fuzz target), removed with the
+// runtime, so that whatever a program writes, kills or creates stays inside it.
+struct SandboxDir {
+    std::string path;
+    SandboxDir() = default;
+    SandboxDir(SandboxDir const&) = delete;
+    SandboxDir& operator=(SandboxDir const&) = delete;
+    ~SandboxDir();
+};
+
 struct FileState {
     static constexpr int entries = 10;
     std::array<fcblayout, entries> fcbs{};
@@ -66,6 +76,7 @@ struct FileState {
     int16_t com1fcb[2] = {255, 255};
 
     DosDrives drives;
+    SandboxDir sandbox;
 
     // DIR$: one search for the whole program, taken as a snapshot of the directory when the
     // search starts and walked by later DIR$ calls without a pattern.

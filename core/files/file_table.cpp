@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "core/files/files.h"
@@ -18,6 +19,16 @@ namespace files {
 
 DosDrives& drives(Runtime& rt) {
     DosDrives& d = rt.drives;
+    if (rt.sandboxed && rt.sandbox.path.empty()) {
+        char tmpl[] = "/tmp/kq-sandbox-XXXXXX";
+        if (char* dir = mkdtemp(tmpl)) rt.sandbox.path = dir;
+        else rt.sandbox.path = "/nonexistent/kq-sandbox";  // every file statement then fails
+        d = DosDrives{};
+        d.root.fill(std::string());
+        map_drive(d, 'C', rt.sandbox.path);
+        d.current = 2;
+        return d;
+    }
     bool any = std::any_of(d.root.begin(), d.root.end(), [](std::string const& r) { return !r.empty(); });
     if (!any) {
         map_drive(d, 'C', ".");
@@ -115,6 +126,12 @@ int64_t stream_position(fcblayout& f) {
 }
 
 }  // namespace files
+
+SandboxDir::~SandboxDir() {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
 
 namespace {
 

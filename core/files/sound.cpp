@@ -55,8 +55,9 @@ void rtsound(Runtime& rt, int16_t frequency, int16_t duration) {
         loop_check(rt);
         pause_until_note_ends(rt);
     }
-    // A duration of 0 or below plays nothing (the speaker would never be switched off).
-    if (duration <= 0) return;
+    // A duration of 0 or below plays nothing (the speaker would never be switched off). A
+    // sandboxed run (arbitrary bytes) must not sit in hour-long notes.
+    if (duration <= 0 || rt.sandboxed) return;
     ToneDevice* d = device(rt);  // opened first: opening can take a while
     rt.soundstart = std::chrono::steady_clock::now();
     rt.soundtotal = duration;

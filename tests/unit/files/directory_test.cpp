@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/files/dos_paths.h"
+#include "tests/support/test_support.h"
 #include "tests/unit/files/files_support.h"
 
 namespace {
@@ -211,6 +212,35 @@ TEST(Sound, TheDeviceHearsEachNoteWithItsLength) {
     EXPECT_NEAR(log[0].second, 1 / 18.2065, 1e-3);
     EXPECT_DOUBLE_EQ(log[1].first, 0) << "below the speaker's lowest note: silence of the same length";
     EXPECT_NEAR(log[1].second, 2 / 18.2065, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sandbox, FilesStayInAPrivateDirectoryThatGoesWithTheRuntime) {
+    std::string sandbox;
+    std::string marker = make_temp_dir() + "/shell-ran";
+    {
+        InProcess p;
+        p.rt.sandboxed = true;
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(p.run_listing(".vars int=9 long=9 single=9 string=9\n" + open_stmt("X.TXT", 1, 3) +
+                                "  SETFILE #1\n  FPRINT \"x\"\n  CLOSE #1\n  FILE246 \"SUB\"\n"
+                                "  SHELL " + lit("touch " + marker) + "\n  SOUND #440, #30000\n"
+                                "  DIR44 \"..\\\\..\\\\..\"\n" + open_stmt("Y.TXT", 1, 3) + "  CLOSE #1\n  END\n"),
+                  RunEnd::normal)
+            << p.number;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+        sandbox = p.rt.sandbox.path;
+        ASSERT_FALSE(sandbox.empty());
+        EXPECT_TRUE(std::filesystem::exists(sandbox + "/X.TXT"));
+        EXPECT_TRUE(std::filesystem::exists(sandbox + "/Y.TXT")) << "'..' cannot leave the sandbox";
+        EXPECT_TRUE(std::filesystem::is_directory(sandbox + "/SUB"));
+        EXPECT_FALSE(std::filesystem::exists(p.dir + "/X.TXT"));
+        EXPECT_FALSE(std::filesystem::exists(marker)) << "SHELL ran a command";
+    }
+    EXPECT_FALSE(std::filesystem::exists(sandbox));
 }
 
 }  // namespace
