@@ -112,6 +112,19 @@ uint32_t next_candidate(Runtime& rt, uint32_t current, unsigned move_error) {
     return c;
 }
 
+// The next free block after the full block `current`: usually the one right after it.
+inline uint32_t next_free_after(Runtime& rt, uint32_t current, unsigned move_error, unsigned skip_error) {
+    uint32_t c = current + 1;
+    if (!beyond_limit(rt, c) && c / 64 < rt.used_blocks.size() && (rt.used_blocks[c / 64] >> (c % 64) & 1) == 0) [[likely]]
+        return c;
+    return find_free(rt, next_candidate(rt, current, move_error), skip_error);
+}
+
+inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
+    if (n == chars_per_block) std::memcpy(to, from, chars_per_block);  // one fixed-size move
+    else for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 // Releases a variable's chain by following links to the end mark.
 void release_chain_to_end(Runtime& rt, uint32_t f) {
     if (f < rt.firstemptyblock) rt.firstemptyblock = f;
@@ -134,11 +147,10 @@ void store_in_blocks(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len
     uint32_t done = 0;
     while (true) {
         uint32_t n = std::min(chars_per_block, len - done);
-        uint8_t* to = block_chars(rt, b);
-        for (uint32_t i = 0; i < n; ++i) to[i] = chars[done + i];
+        copy_chars(block_chars(rt, b), chars + done, n);
         done += n;
         if (done == len) break;
-        uint32_t next = find_free(rt, next_candidate(rt, b, move_error), skip_error);
+        uint32_t next = next_free_after(rt, b, move_error, skip_error);
         set_link(rt, b, static_cast<uint16_t>(next));
         b = next;
     }
@@ -252,16 +264,26 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
         }
         used = l0 - walked;
     }
+    // The source is read in one pass first: it never shares blocks with the temporary's new
+    // chain, and block-sized pieces then fill the chain without per-piece reader calls.
+    std::unique_ptr<Text> staged;
+    uint8_t const* from = source.flat();
+    if (from == nullptr && s > 0) {
+        staged.reset(new Text);
+        source.read(staged->chars, s);
+        from = staged->chars;
+    }
     uint32_t remaining = s;
     while (remaining > 0) {
         if (used == chars_per_block) {
-            uint32_t next = find_free(rt, next_candidate(rt, current, 245), 244);
+            uint32_t next = next_free_after(rt, current, 245, 244);
             set_link(rt, current, static_cast<uint16_t>(next));
             current = next;
             used = 0;
         }
-        uint32_t n = source.read(block_chars(rt, current) + used, std::min(chars_per_block - used, remaining));
-        if (n == 0) break;
+        uint32_t n = std::min(chars_per_block - used, remaining);
+        copy_chars(block_chars(rt, current) + used, from, n);
+        from += n;
         used += n;
         remaining -= n;
     }
@@ -350,16 +372,20 @@ uint32_t StringSource::read(uint8_t* out, uint32_t n) {
         m_left -= n;
         return n;
     }
+    uint8_t const* area = m_rt.svdata.data();
+    uint32_t const blocks = static_cast<uint32_t>(m_rt.svdata.size() / 8);
+    if (n > 0 && m_block >= blocks) corrupt_chain(m_rt);
     uint32_t copied = 0;
     while (copied < n) {
         if (m_in_block == chars_per_block) {
-            m_block = link_of(m_rt, m_block);
+            uint8_t const* p = area + 8 * m_block;
+            m_block = static_cast<uint32_t>(p[0] << 8 | p[1]);
+            if (m_block >= blocks) [[unlikely]]
+                corrupt_chain(m_rt);
             m_in_block = 0;
         }
         uint32_t k = std::min(chars_per_block - m_in_block, n - copied);
-        uint8_t const* from = block_chars(m_rt, m_block) + m_in_block;
-        if (k == chars_per_block) std::memcpy(out + copied, from, chars_per_block);  // one fixed-size move
-        else for (uint32_t i = 0; i < k; ++i) out[copied + i] = from[i];
+        copy_chars(out + copied, area + 8 * m_block + 2 + m_in_block, k);
         m_in_block += k;
         copied += k;
     }

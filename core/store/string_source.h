@@ -14,6 +14,8 @@ public:
                  unsigned var_error, unsigned temp_error, bool cut);
 
     [[nodiscard]] uint32_t length() const { return m_length; }
+    // The text itself when it lies in one piece (inline, literal or buffer), else null.
+    [[nodiscard]] uint8_t const* flat() const { return m_flat; }
     // Copies up to n characters into out and returns how many were copied.
     uint32_t read(uint8_t* out, uint32_t n);
 
