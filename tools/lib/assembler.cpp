@@ -430,9 +430,9 @@ uint16_t Assembler::long_constant(Cursor& c, std::size_t start, long long value)
 // the same single.
 uint16_t Assembler::single_constant(Cursor& c, std::size_t start, std::string_view text) {
     std::string s(text);
-    char* end = nullptr;
-    double d = s.empty() ? 0 : std::strtod(s.c_str(), &end);
-    if (s.empty() || end != s.c_str() + s.size()) c.fail_at(start, "bad single constant '" + s + "'");
+    if (!kqimage::is_decimal_number(s))
+        c.fail_at(start, "bad single constant '" + s + "' (sign, digits, a point and an exponent)");
+    double d = kqimage::slot_atof(s, s.size());
     uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(d));
     auto& slots = m_img.single_slots;
     for (std::size_t i = 0; i < slots.size(); ++i)
@@ -445,7 +445,7 @@ uint16_t Assembler::single_constant(Cursor& c, std::size_t start, std::string_vi
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
             s = buf;
-            if (static_cast<float>(std::strtod(buf, nullptr)) == f) break;
+            if (static_cast<float>(kqimage::slot_atof(buf, sizeof buf)) == f) break;
         }
         if (s.size() > kqimage::single_slot_width)
             c.fail_at(start, "single constant does not fit its 13-character slot");

@@ -70,23 +70,12 @@ std::string trim_slot(std::string const& slot) {
     return s;
 }
 
-bool token_safe(std::string const& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c == ' ' || c == '\t' || c == ',' || c == ')' || c == '}' || c == ':' || c == ';' ||
-            static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126)
-            return false;
-    return true;
-}
-
 // A text for #! that kqasm reads back as exactly this single, or empty when there is none.
 std::string single_text(std::string const& slot, float value) {
     uint32_t bits = std::bit_cast<uint32_t>(value);
     auto gives_value = [&](std::string const& s) {
-        if (!token_safe(s)) return false;
-        char* end = nullptr;
-        double d = std::strtod(s.c_str(), &end);
-        return end == s.c_str() + s.size() && std::bit_cast<uint32_t>(static_cast<float>(d)) == bits;
+        return kqimage::is_decimal_number(s) &&
+               std::bit_cast<uint32_t>(static_cast<float>(kqimage::slot_atof(s, s.size()))) == bits;
     };
     std::string s = slot.substr(0, slot.find('\0'));
     std::size_t first = s.find_first_not_of(" \t\n\v\f\r");

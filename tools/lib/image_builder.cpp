@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/store/conversions.h"
+
 namespace kqimage {
 
 namespace {
@@ -228,8 +230,28 @@ long long slot_atol(std::string_view slot, std::size_t width) {
 }
 
 double slot_atof(std::string_view slot, std::size_t width) {
-    std::string s(slot.substr(0, width));
-    return std::strtod(s.c_str(), nullptr);
+    std::string_view s = slot.substr(0, width);
+    return dos_atof(reinterpret_cast<uint8_t const*>(s.data()), s.size());
+}
+
+bool is_decimal_number(std::string_view s) {
+    std::size_t i = 0, digits = 0;
+    auto digit = [&] { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    for (; digit(); ++i)
+        ++digits;
+    if (i < s.size() && s[i] == '.')
+        for (++i; digit(); ++i)
+            ++digits;
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digit()) return false;
+        while (digit())
+            ++i;
+    }
+    return i == s.size();
 }
 
 int16_t int_constant_value(std::string_view slot) {

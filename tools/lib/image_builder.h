@@ -98,8 +98,12 @@ struct ParsedImage {
 
 // The conversions the loader applies to a constant slot: the slot is cut at its width (and at
 // a zero byte), then read like atol (integers, longs) or atof (singles).
+// slot_atol gives the number as written (before the low 16 or 32 bits are kept), for pooling
+// constants by the value written.
 [[nodiscard]] long long slot_atol(std::string_view slot, std::size_t width);
 [[nodiscard]] double slot_atof(std::string_view slot, std::size_t width);
+// A text the loader's atof reads to its end: sign, digits, point, exponent (no inf, nan or hex).
+[[nodiscard]] bool is_decimal_number(std::string_view text);
 [[nodiscard]] int16_t int_constant_value(std::string_view slot);
 [[nodiscard]] int32_t long_constant_value(std::string_view slot);
 [[nodiscard]] float single_constant_value(std::string_view slot);

@@ -295,6 +295,8 @@ TEST(AssembleErrors, NameTheLineAndColumn) {
         {"a:\n  END\na:", 3, 1, "defined twice"},
         {"  DATA \"a\\x00b\"", 1, 8, "zero byte"},
         {"  PRINT #!abc", 1, 9, "bad single constant"},
+        {"  PRINT #!inf", 1, 9, "bad single constant"},
+        {"  PRINT #!1e", 1, 9, "bad single constant"},
         {".foo 1", 1, 1, "unknown directive"},
         {"  PRINT @1", 1, 11, "expected ':'"},
         {"  PRINT {(254 f 0 %1 %1) : t%0}", 1, 11, "254 ends"},

@@ -188,6 +188,9 @@ TEST(SlotConversions, AsTheLoaderReadsThem) {
     EXPECT_EQ(kqimage::single_constant_value("0.1"), 0.1f);
     EXPECT_NE(static_cast<double>(kqimage::single_constant_value("0.1")), 0.1);
     EXPECT_EQ(kqimage::single_constant_value("1e3xyz"), 1000.0f);
+    EXPECT_EQ(kqimage::single_constant_value("inf"), 0.0f); // the loader's atof knows no inf, nan or hex
+    EXPECT_EQ(kqimage::single_constant_value("0x10"), 0.0f);
+    EXPECT_EQ(kqimage::single_constant_value(" -2.5e-1"), -0.25f);
     EXPECT_EQ(kqimage::single_constant_value("1234567890123.5"), 1234567890123.0f); // cut at 13
 }
 
