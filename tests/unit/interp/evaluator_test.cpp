@@ -95,7 +95,8 @@ TEST_P(StringCompare, ShorterFirstThenBytewise) {
     EXPECT_EQ(p.intvar(1), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Evaluator, StringCompare, testing::ValuesIn(compare_cases));
+INSTANTIATE_TEST_SUITE_P(Evaluator, StringCompare, testing::ValuesIn(compare_cases),
+                         [](auto const& info) { return "case" + std::to_string(info.index); });
 
 TEST(Evaluator, DivisionByZeroEndsTheRunWith1005) {
     InProcess p;
