@@ -38,6 +38,24 @@ struct DataStatement {
     bool explicit_link;
 };
 
+// The first entry of each value in a pool, as a linear search from entry 0 would find it.
+// Entries are only ever appended, so the index grows along with the pool.
+template <class Key> class PoolIndex {
+  public:
+    template <class Entry, class KeyOf>
+    std::optional<uint16_t> find(std::vector<Entry> const& pool, Key const& key, KeyOf key_of) {
+        for (; m_indexed < pool.size(); ++m_indexed)
+            m_first.emplace(key_of(pool[m_indexed]), static_cast<uint16_t>(m_indexed));
+        auto it = m_first.find(key);
+        if (it == m_first.end()) return std::nullopt;
+        return it->second;
+    }
+
+  private:
+    std::map<Key, uint16_t> m_first;
+    std::size_t m_indexed = 0;
+};
+
 class Assembler {
   public:
     std::vector<uint8_t> run(std::string const& listing);
@@ -90,6 +108,11 @@ class Assembler {
     std::array<long long, 4> m_highest{0, 0, 0, 0};
     std::array<std::optional<uint32_t>, 4> m_vars;
     std::optional<uint32_t> m_firstdata;
+    PoolIndex<long long> m_ints, m_longs;
+    PoolIndex<uint32_t> m_singles;
+    PoolIndex<std::optional<std::string>> m_literals;
+    std::size_t m_literal_text_indexed = 0;
+    bool m_descriptors_past_text = false;
     int m_long_code_line = 0;
 };
 
@@ -412,16 +435,20 @@ void Assembler::dim(Cursor& c) {
 
 uint16_t Assembler::int_constant(Cursor& c, std::size_t start, long long value) {
     auto& slots = m_img.int_slots;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (kqimage::slot_atol(slots[i], kqimage::int_slot_width) == value) return static_cast<uint16_t>(i);
+    if (auto found = m_ints.find(slots, value, [](std::string const& s) {
+            return kqimage::slot_atol(s, kqimage::int_slot_width);
+        }))
+        return *found;
     if (slots.size() >= 65536) c.fail_at(start, "more than 65536 integer constants");
     return m_img.add_int(std::to_string(value));
 }
 
 uint16_t Assembler::long_constant(Cursor& c, std::size_t start, long long value) {
     auto& slots = m_img.long_slots;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (kqimage::slot_atol(slots[i], kqimage::long_slot_width) == value) return static_cast<uint16_t>(i);
+    if (auto found = m_longs.find(slots, value, [](std::string const& s) {
+            return kqimage::slot_atol(s, kqimage::long_slot_width);
+        }))
+        return *found;
     if (slots.size() >= 65536) c.fail_at(start, "more than 65536 long constants");
     return m_img.add_long(std::to_string(value));
 }
@@ -435,9 +462,10 @@ uint16_t Assembler::single_constant(Cursor& c, std::size_t start, std::string_vi
     double d = kqimage::slot_atof(s, s.size());
     uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(d));
     auto& slots = m_img.single_slots;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (std::bit_cast<uint32_t>(kqimage::single_constant_value(slots[i])) == bits)
-            return static_cast<uint16_t>(i);
+    if (auto found = m_singles.find(slots, bits, [](std::string const& slot) {
+            return std::bit_cast<uint32_t>(kqimage::single_constant_value(slot));
+        }))
+        return *found;
     if (slots.size() >= 65536) c.fail_at(start, "more than 65536 single constants");
     if (s.size() > kqimage::single_slot_width) {
         float f = static_cast<float>(d);
@@ -455,13 +483,23 @@ uint16_t Assembler::single_constant(Cursor& c, std::size_t start, std::string_vi
 
 uint16_t Assembler::literal(Cursor& c, std::size_t start, std::string const& text) {
     auto const& buf = m_img.literal_text;
-    for (std::size_t i = 0; i < m_img.literals.size(); ++i) {
-        auto const& d = m_img.literals[i];
-        if (d.length == text.size() && std::size_t{d.offset} + d.length <= buf.size() &&
-            std::equal(text.begin(), text.end(), buf.begin() + d.offset,
-                       [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
-            return static_cast<uint16_t>(i);
+    // A descriptor that runs past the text may come to fit when text is appended: then the
+    // index is built again.
+    if (m_literal_text_indexed != buf.size() && m_descriptors_past_text) {
+        m_literals = {};
+        m_descriptors_past_text = false;
     }
+    m_literal_text_indexed = buf.size();
+    auto text_of = [&](kqimage::LiteralDescriptor const& d) {
+        if (std::size_t{d.offset} + d.length > buf.size()) {
+            m_descriptors_past_text = true;
+            return std::optional<std::string>();
+        }
+        return std::optional<std::string>(
+            std::string(buf.begin() + d.offset, buf.begin() + d.offset + d.length));
+    };
+    if (auto found = m_literals.find(m_img.literals, std::optional<std::string>(text), text_of))
+        return *found;
     if (m_img.literals.size() >= 10922)
         c.fail_at(start, "more literals than the 65535-byte descriptor table holds");
     if (buf.size() + text.size() > 65535) c.fail_at(start, "the literal text passes 65535 bytes");

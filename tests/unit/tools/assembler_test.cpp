@@ -103,6 +103,14 @@ TEST(AssemblePools, ExplicitPoolsComeFirstAndKeepDuplicates) {
     EXPECT_EQ(code, bytes({200, 0, 254, 8, 0, 2, 200, 0, 254, 31, 0, 2}));
 }
 
+TEST(AssemblePools, ADescriptorThatComesToFitTheTextIsFoundFirst) {
+    // Descriptor 0 runs past the text until the two literals after it are appended.
+    auto code = code_of(".litdesc 0 5\n  PRINT \"ab\"\n  PRINT \"ab\"\n  PRINT \"cde\"\n  PRINT \"abcde\"\n"
+                        "  PRINT \"cde\"\n");
+    EXPECT_EQ(code, bytes({200, 0, 254, 31,  0, 1,   200, 0, 254, 31,  0, 1,   200, 0, 254,
+                           31,  0, 2,   200, 0, 254, 31,  0, 0,   200, 0, 254, 31,  0, 2}));
+}
+
 TEST(AssembleRecord, OperatorCodesModesAndSlots) {
     struct Op {
         char const* name;
