@@ -35,13 +35,14 @@ constexpr auto frame_interval = std::chrono::milliseconds(40);
 constexpr std::array<short, 8> curses_colour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-struct ExtendedKeyName {
-    char const* terminfo_name;
+struct ModifiedKey {
+    char const* sequence;  // as xterm and tmux send it
     uint8_t scan;
 };
-// Control-modified cursor keys, where the terminal reports them.
-constexpr ExtendedKeyName ctrl_keys[] = {{"kLFT5", 115}, {"kRIT5", 116}, {"kEND5", 117}, {"kNXT5", 118},
-                                         {"kHOM5", 119}, {"kPRV5", 132}, {"kUP5", 141},  {"kDN5", 145}};
+// Control-modified cursor keys, which terminfo often does not name.
+constexpr ModifiedKey ctrl_keys[] = {{"\x1b[1;5D", 115}, {"\x1b[1;5C", 116}, {"\x1b[1;5F", 117},
+                                     {"\x1b[6;5~", 118}, {"\x1b[1;5H", 119}, {"\x1b[5;5~", 132},
+                                     {"\x1b[1;5A", 141}, {"\x1b[1;5B", 145}};
 
 // The BIOS key word of a curses function-key code, 0 when the key means nothing to a PC.
 uint16_t key_for_curses_code(int code) {
@@ -229,7 +230,14 @@ void TerminalPresenter::start() {
     set_escdelay(25);
     leaveok(stdscr, FALSE);
     setup_colours();
-    for (std::size_t i = 0; i < std::size(ctrl_keys); ++i) m_ctrl_codes[i] = key_defined(ctrl_keys[i].terminfo_name);
+    for (std::size_t i = 0; i < std::size(ctrl_keys); ++i) {
+        int code = key_defined(ctrl_keys[i].sequence);
+        if (code <= 0) {
+            code = KEY_MAX + 1 + static_cast<int>(i);
+            define_key(ctrl_keys[i].sequence, code);
+        }
+        m_ctrl_codes[i] = code;
+    }
     remember_reset_sequence();
     m_resized = true;
 }

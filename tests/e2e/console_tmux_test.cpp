@@ -41,8 +41,21 @@ public:
         std::string cmd = "tmux -L " + m_socket + " -f /dev/null " + args + " >/dev/null 2>&1";
         (void)!std::system(cmd.c_str());
     }
+    // escapes: with the colour sequences.
     [[nodiscard]] std::string capture(bool escapes = false) const {
         return shell_output("tmux -L " + m_socket + " capture-pane -p" + (escapes ? " -e" : "") + " 2>/dev/null");
+    }
+    // Waits until the pane holds `count` copies of `text`.
+    std::string wait_for_count(std::string const& text, std::size_t count) const {
+        std::string pane;
+        for (int i = 0; i < 100; ++i) {
+            pane = capture();
+            std::size_t n = 0;
+            for (std::size_t at = pane.find(text); at != std::string::npos; at = pane.find(text, at + 1)) ++n;
+            if (n >= count) return pane;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return pane;
     }
     // Waits until the pane shows `text` (at most a few seconds) and returns the pane.
     std::string wait_for(std::string const& text, bool escapes = false) const {
@@ -122,6 +135,55 @@ TEST(ConsoleTerminal, DrawsBoxesColoursAndTakesKeys) {
     // The last screen stays on the normal screen, as it did under DOS, and the shell goes on
     // below it with the terminal as it was.
     EXPECT_NE(pane.find("Hello, Ann\u00e9\nkey 2  59\nx\nEXIT=0\nTTY=restored"), std::string::npos) << pane;
+}
+
+// Prints length and last code of every INKEY$ key until Enter.
+std::string const key_codes = "    PRINT \"ready\"\n"
+                              "wait:\n"
+                              "    LET {: INKEY$()}, $2\n"
+                              "    IF {(<> f 0 LEN($2) #0) : t%0}, wait\n"
+                              "    LET {: RIGHT$($2, #1)}, $3\n"
+                              "    PRINTSEMI LEN($2)\n"
+                              "    PRINTSEMI ASC($3)\n"
+                              "    PRINTSEMI \"/\"\n"
+                              "    IF {(= f 0 ASC($3) #13) : t%0}, wait\n"
+                              "    END\n";
+
+TEST(ConsoleTerminal, TerminalKeysBecomePcKeys) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    struct Key {
+        char const* tmux_name;
+        char const* shown;  // LEN and ASC of the last character, as printed
+    };
+    Key const keys[] = {{"F1", " 2  59 /"},      {"S-F1", " 2  84 /"},    {"C-F1", " 2  94 /"},
+                        {"M-F1", " 2  104 /"},   {"F10", " 2  68 /"},     {"F12", " 2  134 /"},
+                        {"Up", " 2  72 /"},      {"Down", " 2  80 /"},    {"Left", " 2  75 /"},
+                        {"Right", " 2  77 /"},   {"Home", " 2  71 /"},    {"End", " 2  79 /"},
+                        {"PPage", " 2  73 /"},   {"NPage", " 2  81 /"},   {"IC", " 2  82 /"},
+                        {"DC", " 2  83 /"},      {"BTab", " 2  15 /"},    {"Escape", " 1  27 /"},
+                        {"M-x", " 2  45 /"},     {"Tab", " 1  9 /"},      {"BSpace", " 1  8 /"},
+                        {"C-Left", " 2  115 /"}, {"C-Right", " 2  116 /"}, {"a", " 1  97 /"},
+                        {"\u00e9", " 1  130 /"}, {"\u2554", " 1  201 /"}};
+    std::string dir = make_temp_dir();
+    write_program(key_codes, dir);
+    Tmux tmux(start_command(dir));
+    tmux.wait_for("ready");
+    std::string expect;
+    std::size_t sent = 0;
+    for (auto const& k : keys) {
+        tmux.run(std::string("send-keys ") + (k.tmux_name[0] & 0x80 ? "-l " : "") + "'" + k.tmux_name + "'");
+        expect += k.shown;
+        // One key at a time, so that Esc is not taken for the start of the next sequence.
+        (void)tmux.wait_for_count("/", ++sent);
+    }
+    // Read while the program still waits for keys. Its output wrapped at 80 columns: the rows,
+    // each padded to 80 (the codes are ASCII), make the line again.
+    std::string pane = tmux.capture();
+    std::string line;
+    for (std::string const& row : split_rows(pane)) line += row + std::string(row.size() < 80 ? 80 - row.size() : 0, ' ');
+    EXPECT_NE(line.find(expect), std::string::npos) << pane;
+    tmux.run("send-keys Enter");
+    EXPECT_NE(tmux.wait_for("TTY=").find("EXIT=0"), std::string::npos);
 }
 
 TEST(ConsoleTerminal, SmallTerminalShowsAMessageAndResizeRedraws) {
