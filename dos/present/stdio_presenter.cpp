@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "dos/present/cp437.h"
 #include "dos/present/key_queue.h"
@@ -37,6 +38,13 @@ public:
         if (m_buffer.size() >= buffer_limit) flush();
     }
 
+    // A slow producer (a progress line now and then) reaches a pipe soon, not at the end.
+    void at_rest(TextScreen const&) override {
+        if (m_buffer.empty()) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - m_last_flush >= std::chrono::milliseconds(50)) flush();
+    }
+
     void poll_keys(TextScreen const&, KeyBuffer& keys) override {
         m_queue.feed(keys);
         if (keys.empty()) read_input(0);
@@ -52,6 +60,7 @@ public:
     }
 
     void flush() override {
+        m_last_flush = std::chrono::steady_clock::now();
         std::size_t done = 0;
         while (done < m_buffer.size()) {
             ssize_t n = ::write(m_out, m_buffer.data() + done, m_buffer.size() - done);
@@ -89,6 +98,7 @@ private:
     Utf8KeyDecoder m_decoder;
     bool m_input_ended = false;
     std::string m_buffer;
+    std::chrono::steady_clock::time_point m_last_flush = std::chrono::steady_clock::now();
 };
 
 }  // namespace
