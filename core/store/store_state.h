@@ -42,6 +42,9 @@ struct StoreState {
     std::vector<uint64_t> used_blocks;
     uint32_t maxstringlen = 2048;
 
+    // Operands nested inside operands (function arguments, subscripts) being read now.
+    uint32_t operand_depth = 0;
+
     int16_t maxarrays = 100;
     std::array<arrayheader, 100> arrayindex{};
     std::vector<uint8_t> freespace;  // array storage area

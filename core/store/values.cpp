@@ -76,6 +76,27 @@ double function_value(Runtime& rt, uint16_t code, Text* text) {
     return static_cast<float>(result.number);
 }
 
+// Operands carry operands (function arguments, subscripts) to any depth the code stream
+// allows; a compiled program nests a few levels, so a damaged one that nests deeper ends
+// with an error instead of exhausting the stack.
+class NestedOperand {
+public:
+    explicit NestedOperand(Runtime& rt) : m_rt(rt) {
+        if (++rt.operand_depth > 64) {
+            rt.operand_depth = 0;
+            fatal_error(rt, err::functions_nested_too_deeply);
+        }
+    }
+    ~NestedOperand() {
+        if (m_rt.operand_depth > 0) --m_rt.operand_depth;
+    }
+    NestedOperand(NestedOperand const&) = delete;
+    NestedOperand& operator=(NestedOperand const&) = delete;
+
+private:
+    Runtime& m_rt;
+};
+
 }  // namespace
 
 int16_t to_int16(double v) { return static_cast<int16_t>(static_cast<uint16_t>(truncate64(v))); }
@@ -109,6 +130,7 @@ double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sar
     case tag::single_elem:
     case tag::int_elem:
     case tag::long_elem: {
+        NestedOperand nested(rt);
         uint32_t at = pointtoarrayelement(rt, t, index);
         if (sarraye != nullptr) *sarraye = at;
         return read_numeric_element(rt, t, at);
@@ -126,6 +148,7 @@ double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sar
         return 0;
     }
     case tag::string_elem: {
+        NestedOperand nested(rt);
         uint32_t at = pointtoarrayelement(rt, t, index);
         if (sarraye != nullptr) *sarraye = at;
         if (text != nullptr) read_string_elem(rt, at, *text);
@@ -134,7 +157,10 @@ double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sar
     case tag::string_literal:
         if (text != nullptr) read_literal(rt, index, *text);
         return 0;
-    case tag::function: return function_value(rt, index, text);
+    case tag::function: {
+        NestedOperand nested(rt);
+        return function_value(rt, index, text);
+    }
     default: return 0;
     }
 }

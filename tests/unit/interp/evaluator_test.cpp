@@ -144,3 +144,21 @@ TEST(Evaluator, MathConditionsRaise2000Numbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluator, OperandsNestedTooDeeplyEndTheRunInsteadOfTheStack) {
+    // LET ABS(ABS(...ABS(t%0)...)), !1 written byte by byte: the assembler refuses such depth.
+    auto nested = [](int depth) {
+        std::string code = ".vars single=2\n.bytes 61 0 254";
+        for (int i = 0; i < depth; ++i) code += " 253 0 24";
+        return code + " 34 0 0 0 254 3 0 1 0\n";
+    };
+    InProcess ok;
+    ASSERT_EQ(ok.run_listing(nested(20)), RunEnd::normal) << ok.number;
+    InProcess deep;
+    EXPECT_EQ(deep.run_listing(nested(3000)), RunEnd::run_error);
+    EXPECT_EQ(deep.number, 539u);
+}
+
+}  // namespace
