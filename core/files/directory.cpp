@@ -14,6 +14,7 @@
 #include "core/interp/attention.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/platform/flavour.h"
 #include "core/store/values.h"
 
 namespace {
@@ -117,8 +118,9 @@ void rtshell(Runtime& rt, uint8_t opcode) {
     std::string dir = host_current_directory(files::drives(rt));
     // What the program wrote so far is on disk before the command looks at its files.
     files::flush_all(rt);
+    rt.backend->console_suspend(rt);
     pid_t child = fork();
-    if (child < 0) return;
+    if (child < 0) return rt.backend->console_resume(rt);
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -131,7 +133,9 @@ void rtshell(Runtime& rt, uint8_t opcode) {
             // The run is being stopped: the command goes with it.
             kill(child, SIGTERM);
             waitpid(child, &status, 0);
+            rt.backend->console_resume(rt);
             loop_check(rt);
         }
     }
+    rt.backend->console_resume(rt);
 }
