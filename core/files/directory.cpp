@@ -119,19 +119,25 @@ void rtshell(Runtime& rt, uint8_t opcode) {
     // What the program wrote so far is on disk before the command looks at its files.
     files::flush_all(rt);
     rt.backend->console_suspend(rt);
+    // Without a terminal the command gets a process group of its own, so that a run stopped
+    // from outside takes everything the command started with it. On a terminal it stays in
+    // ours: it may read the keyboard, and Ctrl-C reaches it directly.
+    bool own_group = !isatty(STDIN_FILENO);
     pid_t child = fork();
     if (child < 0) return rt.backend->console_resume(rt);
     if (child == 0) {
+        if (own_group) setpgid(0, 0);
         if (chdir(dir.c_str()) != 0) _exit(127);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (own_group) setpgid(child, child);  // also here: the child may not have run yet
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) break;
         if (*rt.attention != 0) {
             // The run is being stopped: the command goes with it.
-            kill(child, SIGTERM);
+            kill(own_group ? -child : child, SIGTERM);
             waitpid(child, &status, 0);
             rt.backend->console_resume(rt);
             loop_check(rt);

@@ -195,6 +195,22 @@ TEST(FilesEndToEnd, ARunStoppedFromOutsideKeepsEveryWrittenLine) {
     }
 }
 
+TEST(FilesEndToEnd, SigtermDuringShellEndsTheCommandToo) {
+    Spawned s = spawn_dkqrun(program(open_stmt("READY.TXT", 1, 3) + "  CLOSE #1\n  SHELL \"sleep 20; touch AFTER\""));
+    ASSERT_GT(s.pid, 0);
+    bool ready = wait_for_file(s.dir + "/READY.TXT", 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(s.pid, ready ? SIGTERM : SIGKILL);
+    auto start = std::chrono::steady_clock::now();
+    int code = wait_exit(s.pid);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(code, 143);
+    EXPECT_LT(seconds, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "/AFTER")) << "the command outlived the run";
+}
+
 TEST(FilesEndToEnd, TheRunEndsOnlyAfterTheLastNote) {
     for (bool no_sound : {true, false}) {
         std::string dir = make_temp_dir();
