@@ -14,5 +14,6 @@ inline constexpr unsigned next_without_for = 536;
 inline constexpr unsigned bad_array_slot = 537;       // array slot beyond 99 or not dimensioned
 inline constexpr unsigned string_area_corrupt = 538;  // a block chain leaves the string area
 inline constexpr unsigned functions_nested_too_deeply = 539;  // function arguments nested beyond 64 levels
+inline constexpr unsigned expression_past_code = 540;  // an expression block without its end
 inline constexpr unsigned bad_opcode = 999;
 }  // namespace err

@@ -432,6 +432,9 @@ void evaluate(Runtime& rt, uint8_t rtcmd) {
         uint8_t r = code::byte(rt);
         if (mode == 1) integer_record(rt, op, r, left, right);
         else float_record(rt, op, r);
+        // Past the code there are only zero bytes, which read as records for ever.
+        if (rt.runpoint > rt.codelength + 2) [[unlikely]]
+            fatal_error(rt, err::expression_past_code);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/files/dos_paths.h"
 #include "core/image/loader.h"
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
@@ -90,7 +91,10 @@ void op_chain(Runtime& rt, uint8_t opcode) {
     Text name;
     eval_string(rt, opcode, name);
     loop_check(rt);
-    readrt(rt, std::string(reinterpret_cast<char const*>(name.chars), name.len), 1);
+    // The program names a DOS file: drive letters, backslashes, any case.
+    std::string_view dos_name(reinterpret_cast<char const*>(name.chars), name.len);
+    HostPath host = resolve_dos_path(rt.drives, dos_name);
+    readrt(rt, host.ok ? host.host : std::string(dos_name), 1);
 }
 
 void op_printer_on(Runtime& rt, uint8_t) { rt.cprinterflag = 1; }

@@ -153,7 +153,7 @@ bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
         if (!operand(rt, in, r.integer_mode, r.left) || !operand(rt, in, r.integer_mode, r.right)) return false;
         choose_record_handler(rt, r);
         records.push_back(r);
-        if (records.size() > 256) return false;
+        if (records.size() > 256 || in.p > rt.codelength + 2) return false;
     }
     out.count = static_cast<uint32_t>(records.size());
     out.records.reset(new DecodedRecord[records.size()]);

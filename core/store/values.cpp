@@ -77,12 +77,12 @@ double function_value(Runtime& rt, uint16_t code, Text* text) {
 }
 
 // Operands carry operands (function arguments, subscripts) to any depth the code stream
-// allows; a compiled program nests a few levels, so a damaged one that nests deeper ends
-// with an error instead of exhausting the stack.
+// allows; a compiled program nests a few levels, so a damaged one that nests beyond 1024
+// ends with an error instead of exhausting the stack.
 class NestedOperand {
 public:
     explicit NestedOperand(Runtime& rt) : m_rt(rt) {
-        if (++rt.operand_depth > 64) {
+        if (++rt.operand_depth > 1024) {
             rt.operand_depth = 0;
             fatal_error(rt, err::functions_nested_too_deeply);
         }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/files/files.h"
 #include "core/image/loader.h"
 #include "core/interp/execute.h"
 #include "core/interp/run_error.h"
@@ -16,6 +17,8 @@ InProcess::InProcess(FlavourKind kind) {
     rt.backend = &dos;
     rt.host = &host;
     dir = make_temp_dir();
+    // C: is the test's own directory, so programs name their files as DOS programs do.
+    configure_drives(rt, {{'C', dir}});
 }
 
 InProcess::~InProcess() {

@@ -122,7 +122,7 @@ TEST(Loader, MissingFileIs235) {
 // CHAIN keeps what lies below the COMMON boundaries and clears the rest.
 TEST(Chain, KeepsCommonVariablesAndClearsTheRest) {
     InProcess p;
-    std::string second = p.write_listing(".common int=2 long=1 single=1 string=2 array=0\n"
+    (void)p.write_listing(".common int=2 long=1 single=1 string=2 array=0\n"
                                          ".vars int=5 long=5 single=5 string=5\n"
                                          "  END\n",
                                          "SECOND.EXE");
@@ -132,7 +132,7 @@ TEST(Chain, KeepsCommonVariablesAndClearsTheRest) {
                         "  LET #!1.5, !1\n  LET #!2.5, !2\n"
                         "  LET \"kept string one\", $1\n  LET \"gone string two\", $2\n  LET \"abc\", $3\n"
                         "  ERRORMODE #5\n"
-                        "  CHAIN \"" + second + "\"\n";
+                        "  CHAIN \"SECOND.EXE\"\n";
     ASSERT_EQ(p.run_listing(first), RunEnd::normal) << p.number;
     EXPECT_EQ(p.intvar(1), 11);
     EXPECT_EQ(p.intvar(2), 0);
@@ -149,14 +149,14 @@ TEST(Chain, KeepsCommonVariablesAndClearsTheRest) {
 
 TEST(Chain, CompactsSurvivingArraysInAddressOrder) {
     InProcess p;
-    std::string second = p.write_listing(".common array=2\n.vars int=5\n  END\n", "SECOND.EXE");
+    (void)p.write_listing(".common array=2\n.vars int=5\n  END\n", "SECOND.EXE");
     std::string first = ".vars int=5 string=5\n"
                         "  DIM $a2, {: #3}\n"       // released: lies first in the area
                         "  LET \"released text\", $a2(#1)\n"
                         "  DIM %a1, {: #4}\n"       // slot 1 below slot 0
                         "  DIM %a0, {: #2}\n"
                         "  LET #41, %a1(#4)\n  LET #7, %a0(#0)\n"
-                        "  CHAIN \"" + second + "\"\n";
+                        "  CHAIN \"SECOND.EXE\"\n";
     ASSERT_EQ(p.run_listing(first), RunEnd::normal) << p.number;
     arrayheader const& s0 = p.rt.arrayindex[0];
     arrayheader const& s1 = p.rt.arrayindex[1];
@@ -174,8 +174,8 @@ TEST(Chain, CompactsSurvivingArraysInAddressOrder) {
 
 TEST(Chain, NoCommonArraysClearsEverySlot) {
     InProcess p;
-    std::string second = p.write_listing(".vars int=1\n  END\n", "SECOND.EXE");
-    ASSERT_EQ(p.run_listing(".vars int=1\n  DIM %a0, {: #4}\n  DIM !a5, {: #4}\n  CHAIN \"" + second + "\"\n"),
+    (void)p.write_listing(".vars int=1\n  END\n", "SECOND.EXE");
+    ASSERT_EQ(p.run_listing(".vars int=1\n  DIM %a0, {: #4}\n  DIM !a5, {: #4}\n  CHAIN \"c:second.exe\"\n"),
               RunEnd::normal);
     EXPECT_EQ(p.rt.freepointer, 0u);
     for (auto const& a : p.rt.arrayindex) EXPECT_EQ(a.atype, 0);

@@ -206,3 +206,15 @@ TEST(Errors, ErrorModeAcceptsOnlyFiveAndSeven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dispatcher, AnExpressionWithoutItsEndMarkStopsAtTheEndOfTheCode) {
+    // FOR whose start block has a record but no terminator: past the code only zero bytes
+    // follow, which would read as records for ever.
+    InProcess p;
+    EXPECT_EQ(p.run_listing(".vars int=1\n.bytes 239 0 42 0 0 6 0 0 6 0 0\n"), RunEnd::run_error);
+    EXPECT_EQ(p.number, 540u);
+}
+
+}  // namespace
