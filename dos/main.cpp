@@ -3,6 +3,8 @@
 // after a start-up or run-time error, 130 after Ctrl-Break, 143 after SIGTERM, 124 when the
 // time limit ran out.
 #include <csignal>
+#include <exception>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/time.h>
@@ -76,10 +78,11 @@ int run(DkqOptions const& options) {
     install_signal_handlers(options.time_limit);
 
     int exit_code = 0;
+    std::string note;
     try {
         if (options.program.empty()) {
             dos.kqerror(rt, 235);
-            return 235;
+            throw LoadError{235};
         }
         readrt(rt, options.program, 0);
         // The DOS text window always starts at the top left corner.
@@ -92,10 +95,16 @@ int run(DkqOptions const& options) {
         dos.report_runtime_error(rt, e.number, e.position);
         exit_code = static_cast<int>(e.number);
     } catch (RunAbort const& e) {
-        if (!e.note.empty()) std::fprintf(stderr, "dkqrun: %s\n", e.note.c_str());
+        note = e.note;
         exit_code = e.exit_code;
+    } catch (std::exception const& e) {
+        // Our own fault, not the program's: still close the files and give the terminal back.
+        note = std::string("internal error: ") + e.what();
+        exit_code = 70;
     }
     dos.cleanup(rt);
+    // After cleanup, so that the note is not drawn on a terminal screen about to vanish.
+    if (!note.empty()) std::fprintf(stderr, "dkqrun: %s\n", note.c_str());
     return exit_code & 0xFF;
 }
 

@@ -16,6 +16,8 @@ void handle_attention(Runtime& rt) {
 
 void check_attention(Runtime& rt) {
     if (*rt.attention != 0) handle_attention(rt);
+    // A long computation after some output: let the presenter draw what is waiting.
+    if (rt.backend != nullptr) rt.backend->output_at_rest(rt);
     uint64_t used = rt.jump_chunk;
     if (rt.jump_budget <= used) {
         rt.jump_budget = 0;
