@@ -263,6 +263,22 @@ std::vector<DosDirEntry> list_dos_directory(std::string const& host_dir, bool wi
     return entries;
 }
 
+DosDevice dos_device(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/:");
+    // A trailing colon belongs to the device name ("LPT1:"), not to a drive.
+    if (cut != std::string_view::npos && cut + 1 == path.size() && path[cut] == ':') {
+        path.remove_suffix(1);
+        cut = path.find_last_of("\\/:");
+    }
+    std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    std::string n = upper_ascii(name);
+    if (n == "NUL") return DosDevice::nul;
+    if (n == "PRN" || n == "LPT1" || n == "LPT2" || n == "LPT3") return DosDevice::printer;
+    return DosDevice::none;
+}
+
 bool is_valid_83(std::string_view name) {
     std::size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);

@@ -69,6 +69,10 @@ bool change_drive(DosDrives& drives, char letter);
 // a dot 2 (these combine), any other regular file 32, other kinds of file 4.
 [[nodiscard]] uint8_t dos_attributes(std::string const& host_path, std::string_view name);
 
+// DOS device names, in any directory, with or without an extension or a trailing colon.
+enum class DosDevice : uint8_t { none, nul, printer };
+[[nodiscard]] DosDevice dos_device(std::string_view dos_path);
+
 [[nodiscard]] bool is_valid_83(std::string_view name);
 // DOS wildcard match of an 8.3 name against a pattern (? one character, * the rest of the
 // name or extension field).

@@ -56,6 +56,7 @@ struct fcblayout {
     std::vector<uint8_t> textbuf;
     std::size_t textpos = 0, textlen = 0;
     bool textend = false;
+    bool to_printer = false;  // PRN or LPT1-3: output goes to the printer
 };
 
 // A private directory that is C: for a sandboxed run (the fuzz target), removed with the

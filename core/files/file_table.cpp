@@ -66,7 +66,7 @@ void store_text(Runtime& rt, Target const& t, uint8_t const* chars, uint32_t len
     else skip_target(rt, t);
 }
 
-void channel_write(fcblayout& f, uint8_t const* chars, std::size_t n) {
+void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n) {
     if (f.filenumber == nullptr) return;
     if (!is_text_output(f.opentype)) {
         prepare_write(f);
@@ -76,7 +76,7 @@ void channel_write(fcblayout& f, uint8_t const* chars, std::size_t n) {
     uint8_t const* s = chars;
     uint8_t const* const send = chars + n;
     while (s < send) {
-        if (f.textbuf.size() - f.textlen < 2) flush_text(f);
+        if (f.textbuf.size() - f.textlen < 2) flush_text(rt, f);
         uint8_t* const base = f.textbuf.data();
         uint8_t* d = base + f.textlen;
         uint8_t* const dlast = base + f.textbuf.size() - 1;  // room for a CR LF pair
@@ -89,14 +89,18 @@ void channel_write(fcblayout& f, uint8_t const* chars, std::size_t n) {
     }
 }
 
-void flush_text(fcblayout& f) {
-    if (f.filenumber != nullptr && f.textlen > 0) fwrite_unlocked(f.textbuf.data(), 1, f.textlen, f.filenumber);
+void flush_text(Runtime& rt, fcblayout& f) {
+    if (f.to_printer) {
+        for (std::size_t i = 0; i < f.textlen; ++i) rt.backend->pprint(rt, f.textbuf[i]);
+    } else if (f.filenumber != nullptr && f.textlen > 0) {
+        fwrite_unlocked(f.textbuf.data(), 1, f.textlen, f.filenumber);
+    }
     f.textlen = 0;
 }
 
 void flush_all(Runtime& rt) {
     for (fcblayout& f : rt.fcbs)
-        if (f.usernumber != 0 && is_text_output(f.opentype)) flush_text(f);
+        if (f.usernumber != 0 && is_text_output(f.opentype)) flush_text(rt, f);
     std::fflush(nullptr);
 }
 
@@ -171,6 +175,15 @@ void position_for_append(std::FILE* f) {
     else fseeko(f, 0, SEEK_END);
 }
 
+// DOS devices read as empty and swallow what is written; the printer takes the output of a
+// sequential file, and its stream is only there to keep every entry alike.
+HostPath device_path() {
+    HostPath p;
+    p.ok = p.exists = true;
+    p.host = "/dev/null";
+    return p;
+}
+
 struct Opened {
     std::FILE* stream = nullptr;
     bool append_existing = false;  // append mode found the file: position before writing
@@ -218,14 +231,15 @@ void release(fcblayout& f) {
     f.textbuf.shrink_to_fit();
     f.textpos = f.textlen = 0;
     f.textend = false;
+    f.to_printer = false;
     f.lastuse = StreamUse::none;
 }
 
-void close_entry(fcblayout& f) {
+void close_entry(Runtime& rt, fcblayout& f) {
     if (files::is_text_output(f.opentype) && f.filenumber != nullptr) {
         static constexpr uint8_t ctrl_z = 26;
-        files::channel_write(f, &ctrl_z, 1);
-        files::flush_text(f);
+        files::channel_write(rt, f, &ctrl_z, 1);
+        files::flush_text(rt, f);
     }
     release(f);
     f.usernumber = 0;
@@ -238,7 +252,7 @@ void close_number(Runtime& rt, int16_t number) {
         fcblayout& f = rt.fcbs[i];
         // CLOSE 0 closes every entry in use, including one opened with a negative number,
         // so that nothing written stays unflushed at the end of a run.
-        if (f.usernumber != 0 && (number == 0 || f.usernumber == number)) close_entry(f);
+        if (f.usernumber != 0 && (number == 0 || f.usernumber == number)) close_entry(rt, f);
     }
 }
 
@@ -252,7 +266,7 @@ fcblayout* find_fcb(Runtime& rt, int16_t number) {
     return nullptr;
 }
 
-void fmprintf(Runtime&, fcblayout& fcb, uint8_t c) { files::channel_write(fcb, &c, 1); }
+void fmprintf(Runtime& rt, fcblayout& fcb, uint8_t c) { files::channel_write(rt, fcb, &c, 1); }
 
 void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> const& list) {
     DosDrives& d = rt.drives;
@@ -285,7 +299,9 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     f.eofstatus = 0;
     f.flastchar = 26;
 
-    HostPath path = resolve_dos_path(drives(rt), std::string_view(reinterpret_cast<char const*>(name.chars), name.len));
+    std::string_view dos_name(reinterpret_cast<char const*>(name.chars), name.len);
+    DosDevice device = dos_device(dos_name);
+    HostPath path = device == DosDevice::none ? resolve_dos_path(drives(rt), dos_name) : device_path();
     Opened opened = open_stream(mode, access, path);
     std::FILE* stream = opened.stream;
     if (stream == nullptr) return displayrterror(rt, mode == mode_input ? 1000 : 1009);
@@ -302,6 +318,7 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     f.textend = false;
     if (opened.append_existing) position_for_append(stream);
     f.filenumber = stream;
+    f.to_printer = device == DosDevice::printer && files::is_text_output(mode);
     f.fcurrentcol = 1;
     f.lastuse = StreamUse::none;
     if (mode == mode_input) {

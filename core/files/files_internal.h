@@ -43,14 +43,14 @@ inline void prepare_read(fcblayout& f) {
 
 // Writes bytes to the entry's stream; on a text file (output, append) a line feed becomes
 // CR LF.
-void channel_write(fcblayout& f, uint8_t const* chars, std::size_t n);
+void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n);
 
 // ---- the own buffer of sequential files ----
 inline constexpr std::size_t text_buffer_size = 64 * 1024;
 inline constexpr int end_of_stream = 256, read_error = -1;
 
-// Output: hands the pending bytes to the stream.
-void flush_text(fcblayout& f);
+// Output: hands the pending bytes to the stream (or the printer).
+void flush_text(Runtime& rt, fcblayout& f);
 // Every open sequential output file, before something outside the run-time looks at them.
 void flush_all(Runtime& rt);
 // Input: refills the buffer and returns its first byte, end_of_stream or read_error.
@@ -61,9 +61,6 @@ inline int read_byte(fcblayout& f) {
 }
 // The byte position in the file as the program sees it (LOC).
 [[nodiscard]] int64_t stream_position(fcblayout& f);
-inline void channel_write(fcblayout& f, std::string const& s) {
-    channel_write(f, reinterpret_cast<uint8_t const*>(s.data()), s.size());
-}
 
 inline bool is_text_output(int16_t opentype) { return opentype == 3 || opentype == 5; }
 inline bool is_text_input(int16_t opentype) { return opentype == 2; }

@@ -55,8 +55,8 @@ uint32_t number_text(Item const& it, NumberForm form, char* out) {
     return format_single(v, form, out);
 }
 
-void write_counted(fcblayout& f, uint8_t const* chars, std::size_t n) {
-    files::channel_write(f, chars, n);
+void write_counted(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n) {
+    files::channel_write(rt, f, chars, n);
     f.fcurrentcol = static_cast<int16_t>(f.fcurrentcol + static_cast<int>(n));
 }
 
@@ -72,18 +72,18 @@ void rtfprint(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
     fcblayout* f = find_fcb(rt, rt.currentfile);
     if (f == nullptr) return displayrterror(rt, 1002);
     if (f->opentype != 3 && f->opentype != 5 && f->opentype != 6) return displayrterror(rt, 1011);
-    if (is_string_operand(it.tag, it.index)) write_counted(*f, text.chars, text.len);
+    if (is_string_operand(it.tag, it.index)) write_counted(rt, *f, text.chars, text.len);
     else {
         char digits[number_text_capacity];
         uint32_t n = number_text(it, NumberForm::screen, digits);
-        write_counted(*f, reinterpret_cast<uint8_t const*>(digits), n);
+        write_counted(rt, *f, reinterpret_cast<uint8_t const*>(digits), n);
     }
     if (opcode == 232) {
-        files::channel_write(*f, &lf, 1);
+        files::channel_write(rt, *f, &lf, 1);
         f->fcurrentcol = 1;
     } else if (opcode == 235) {
         static constexpr uint8_t blank = ' ';
-        for (int target = zone_target(f->fcurrentcol); f->fcurrentcol < target;) write_counted(*f, &blank, 1);
+        for (int target = zone_target(f->fcurrentcol); f->fcurrentcol < target;) write_counted(rt, *f, &blank, 1);
     }
 }
 
@@ -93,18 +93,18 @@ void rtfwrite(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
     if (f->opentype != 3 && f->opentype != 5) return displayrterror(rt, 1011);
     static constexpr uint8_t quote = '"', comma = ',';
     if (is_string_operand(it.tag, it.index)) {
-        files::channel_write(*f, &quote, 1);
-        files::channel_write(*f, text.chars, text.len);
-        files::channel_write(*f, &quote, 1);
+        files::channel_write(rt, *f, &quote, 1);
+        files::channel_write(rt, *f, text.chars, text.len);
+        files::channel_write(rt, *f, &quote, 1);
     } else {
         char digits[number_text_capacity];
         uint32_t n = number_text(it, NumberForm::write, digits);
-        write_counted(*f, reinterpret_cast<uint8_t const*>(digits), n);
+        write_counted(rt, *f, reinterpret_cast<uint8_t const*>(digits), n);
     }
     if (opcode == 251) {
-        files::channel_write(*f, &comma, 1);
+        files::channel_write(rt, *f, &comma, 1);
     } else {
-        files::channel_write(*f, &lf, 1);
+        files::channel_write(rt, *f, &lf, 1);
         f->fcurrentcol = 1;
     }
 }

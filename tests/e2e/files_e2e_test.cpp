@@ -172,6 +172,24 @@ TEST(FilesEndToEnd, LineInputWithoutAFileReadsTheKeyboard) {
     EXPECT_NE(r.screen.find("typed line"), std::string::npos) << r.screen;
 }
 
+TEST(FilesEndToEnd, DeviceNamesReachThePrinterAndNowhere) {
+    std::string dir = make_temp_dir();
+    RunOptions o;
+    o.workdir = dir;
+    o.extra_args = {"--printer", dir + "/printed.out"};
+    RunResult r = run_dkqrun_listing(
+        program(open_stmt("lpt1:", 1, 3) + "  SETFILE #1\n  FPRINT \"to paper\"\n  CLOSE #1\n" +
+                open_stmt("C:\\ANY\\NUL.TXT", 2, 3) + "  SETFILE #2\n  FPRINT \"gone\"\n  CLOSE #2\n" +
+                open_stmt("NUL", 3, 2) + "  LET EOF(#3), %1\n" + open_stmt("R.TXT", 4, 3) +
+                "  SETFILE #4\n  WRITE %1\n  CLOSE #4"),
+        o);
+    ASSERT_EQ(r.exit_code, 0) << r.stdout_text << r.stderr_text;
+    EXPECT_EQ(slurp(dir + "/printed.out"), "to paper\r\n\x1a");
+    EXPECT_EQ(slurp(dir + "/R.TXT"), "-1\r\n\x1a");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/NUL")) << "no file is made for a device";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/lpt1:"));
+}
+
 struct StopCase {
     char const* what;
     int signal;  // 0: the time limit ends the run

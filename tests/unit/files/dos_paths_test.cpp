@@ -43,6 +43,20 @@ TEST(DosNames, WildcardsWorkFieldByField) {
     for (auto const& c : cases) EXPECT_EQ(dos_pattern_match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
+TEST(DosNames, DeviceNamesInAnyDirectoryAndWithAnyExtension) {
+    struct Case {
+        char const* path;
+        DosDevice device;
+    };
+    std::vector<Case> const cases = {
+        {"NUL", DosDevice::nul},          {"nul.txt", DosDevice::nul},       {"C:\\DIR\\NUL", DosDevice::nul},
+        {"D:nul", DosDevice::nul},        {"LPT1:", DosDevice::printer},     {"prn", DosDevice::printer},
+        {"lpt3.dat", DosDevice::printer}, {"LPT4", DosDevice::none},         {"NULL", DosDevice::none},
+        {"NUL\\X", DosDevice::none},    {"C:", DosDevice::none},           {"", DosDevice::none},
+    };
+    for (auto const& c : cases) EXPECT_EQ(dos_device(c.path), c.device) << c.path;
+}
+
 class DosTree : public ::testing::Test {
 protected:
     void SetUp() override {

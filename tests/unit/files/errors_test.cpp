@@ -120,9 +120,9 @@ namespace {
 
 TEST(FileTable, OpenFilesSurviveChain) {
     FileRun r;
-    std::string second = r.p.write_listing(
-        ".vars int=9 long=9 single=9 string=9\n  SETFILE #1\n  FPRINT \"second\"\n  CLOSE #1\n  END\n", "SECOND.EXE");
-    ASSERT_EQ(r.run(open_stmt("LOG.TXT", 1, 3) + "  SETFILE #1\n  FPRINT \"first\"\n  CHAIN " + lit(second)),
+    r.p.write_listing(".vars int=9 long=9 single=9 string=9\n  SETFILE #1\n  FPRINT \"second\"\n  CLOSE #1\n  END\n",
+                      "SECOND.EXE");
+    ASSERT_EQ(r.run(open_stmt("LOG.TXT", 1, 3) + "  SETFILE #1\n  FPRINT \"first\"\n  CHAIN \"second.exe\""),
               RunEnd::normal)
         << r.p.number;
     EXPECT_EQ(r.read("LOG.TXT"), "first\r\nsecond\r\n\x1a");
