@@ -173,6 +173,11 @@ HostPath resolve_dos_path(DosDrives const& drives, std::string_view path) {
         std::string part(path.substr(i, j - i));
         i = j + 1;
         if (part.empty() || part == ".") continue;
+        if (part != "..") {
+            // DOS ignores trailing dots and blanks: "README." names README.
+            std::size_t keep = part.find_last_not_of(". ");
+            if (keep != std::string::npos) part.resize(keep + 1);
+        }
         if (part == "..") {
             if (!r.components.empty()) {
                 r.components.pop_back();

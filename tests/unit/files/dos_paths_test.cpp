@@ -112,6 +112,8 @@ TEST_F(DosTree, LookupIsCaseInsensitiveAndCreatesNamesAsWritten) {
     EXPECT_TRUE(fresh.ok);
     EXPECT_FALSE(fresh.exists);
     EXPECT_EQ(fresh.host, root + "/Reports/New File.Txt");
+    EXPECT_EQ(resolve_dos_path(drives, "reports.\\march.csv  ").host, root + "/Reports/March.csv")
+        << "trailing dots and blanks do not count";
     HostPath missing_dir = resolve_dos_path(drives, "NOPE\\X");
     EXPECT_FALSE(missing_dir.exists);
     EXPECT_EQ(missing_dir.host, root + "/NOPE/X");
