@@ -1,4 +1,6 @@
 // Assignment (opcode 61) and assignment into a record field (252): the typed store rules.
+#include <cstring>
+
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
@@ -84,7 +86,7 @@ void store_other(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, double
 
 // The same store rules as the general path, for the plain kinds only.
 template <OperandKind Source, uint8_t Target>
-void fast_store(FastAssignment const& a) {
+void fast_store(Runtime&, FastAssignment const& a) {
     if constexpr (Source == OperandKind::int16) {
         int16_t v = *static_cast<int16_t const*>(a.source);
         if constexpr (Target == tag::int_var) *static_cast<int16_t*>(a.target) = v;
@@ -99,7 +101,7 @@ void fast_store(FastAssignment const& a) {
 }
 
 template <OperandKind Source>
-void (*store_for(uint8_t target))(FastAssignment const&) {
+void (*store_for(uint8_t target))(Runtime&, FastAssignment const&) {
     switch (target) {
     case tag::int_var: return fast_store<Source, tag::int_var>;
     case tag::single_var: return fast_store<Source, tag::single_var>;
@@ -107,7 +109,37 @@ void (*store_for(uint8_t target))(FastAssignment const&) {
     }
 }
 
+[[nodiscard]] bool integer_source(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::int_element; }
+
+// Sources that are elements or functions, and element targets: the same store rules as
+// store_integer and store_other, with the element found from its decoded subscript.
+void element_store(Runtime& rt, FastAssignment const& a) {
+    bool const from_integer = integer_source(a.source_operand.kind);
+    double const d = decoded_operand_value(rt, a.source_operand);
+    int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
+    rt.runpoint = a.end;
+    switch (a.target_tag) {
+    case tag::int_var: *static_cast<int16_t*>(a.target) = from_integer ? i : to_int16(d); return;
+    case tag::single_var: *static_cast<float*>(a.target) = from_integer ? static_cast<float>(i) : to_single(d); return;
+    case tag::long_var: *static_cast<int32_t*>(a.target) = from_integer ? i : to_int32(d); return;
+    default: break;
+    }
+    uint32_t at = decoded_element_offset(rt, a.target_operand);
+    rt.runpoint = a.end;
+    if (a.target_tag == tag::int_elem) {
+        write_int_element(rt, at, from_integer ? i : to_int16(to_single(d)));
+    } else {
+        float f = from_integer ? static_cast<float>(i) : to_single(d);
+        std::memcpy(&rt.freespace[at], &f, 4);
+    }
+}
+
 void choose_store(FastAssignment& a) {
+    if (a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
+        a.target_tag == tag::int_elem) {
+        a.store = element_store;
+        return;
+    }
     switch (a.source_kind) {
     case OperandKind::int16: a.store = store_for<OperandKind::int16>(a.target_tag); break;
     case OperandKind::single: a.store = store_for<OperandKind::single>(a.target_tag); break;
@@ -132,14 +164,20 @@ bool decode_block(Runtime& rt, uint16_t& p, DecodedBlock const*& block) {
 bool decode_assignment(Runtime& rt, uint16_t at, FastAssignment& out) {
     uint16_t p = at;
     if (!decode_block(rt, p, out.block)) return false;
-    uint8_t ts = rt.runtime[p];
-    uint16_t is = code::peek_word(rt, static_cast<uint16_t>(p + 1));
-    if (!rt.exprcache.plain_operand(rt, ts, is, out.source_kind, out.source)) return false;
-    p = static_cast<uint16_t>(p + 3);
+    if (!rt.exprcache.decode_operand(rt, p, out.source_operand)) return false;
+    out.source_kind = out.source_operand.kind;
+    out.source = out.source_operand.at;
     if (rt.runtime[static_cast<uint16_t>(p + 1)] != code::end_of_expression) return false;
     p = static_cast<uint16_t>(p + 2);
     out.target_tag = rt.runtime[p];
     uint16_t id = code::peek_word(rt, static_cast<uint16_t>(p + 1));
+    if (out.target_tag == tag::single_elem || out.target_tag == tag::int_elem) {
+        uint16_t q = p;
+        if (!rt.exprcache.decode_operand(rt, q, out.target_operand)) return false;
+        out.end = q;
+        choose_store(out);
+        return true;
+    }
     switch (out.target_tag) {
     case tag::int_var:
         if (id >= rt.runtimeintvars.size()) return false;
@@ -185,7 +223,7 @@ inline FastAssignment const* fast_assignment(Runtime& rt, uint16_t at) {
 
 inline void run_fast_assignment(Runtime& rt, FastAssignment const& a) {
     if (a.block != nullptr) run_decoded_block(rt, *a.block);
-    a.store(a);
+    a.store(rt, a);
     rt.runpoint = a.end;
 }
 

@@ -255,18 +255,25 @@ int32_t decoded_subscript(DecodedOperand const& o) {
     }
 }
 
+[[noreturn]] void element_error(Runtime& rt, DecodedOperand const& o, unsigned number) {
+    rt.runpoint = o.after;  // where the byte path stands after reading the subscripts
+    fatal_error(rt, number);
+}
+
 // The element a decoded one-dimensional operand names, checked as pointtoarrayelement does.
 uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
-    rt.runpoint = o.after;
     arrayheader const& a = rt.arrayindex[o.slot];
-    if (a.adimensions != 1) fatal_error(rt, 523);
-    if (a.atype == 0) fatal_error(rt, err::bad_array_slot);
+    if (a.adimensions != 1) [[unlikely]]
+        element_error(rt, o, 523);
+    if (a.atype == 0) [[unlikely]]
+        element_error(rt, o, err::bad_array_slot);
     int32_t s = decoded_subscript(o);
-    int32_t u = static_cast<uint16_t>(rt.freespace[a.apointer + 1] << 8 | rt.freespace[a.apointer + 2]);
-    if (s < 0 || s > u) fatal_error(rt, err::subscript_out_of_range);
+    uint8_t const* header = rt.freespace.data() + a.apointer;
+    int32_t u = static_cast<uint16_t>(header[1] << 8 | header[2]);
     uint32_t size = o.kind == OperandKind::int_element ? 2 : 4;
     uint64_t at = a.apointer + 3ull + static_cast<uint64_t>(s) * size;
-    if (at + size > a.aend) fatal_error(rt, err::subscript_out_of_range);
+    if (s < 0 || s > u || at + size > a.aend) [[unlikely]]
+        element_error(rt, o, err::subscript_out_of_range);
     return static_cast<uint32_t>(at);
 }
 
@@ -377,6 +384,10 @@ void run_decoded(Runtime& rt, DecodedBlock const& b) {
 
 void run_decoded_block(Runtime& rt, DecodedBlock const& b) { run_decoded(rt, b); }
 
+double decoded_operand_value(Runtime& rt, DecodedOperand const& o) { return decoded_value(rt, o); }
+
+uint32_t decoded_element_offset(Runtime& rt, DecodedOperand const& o) { return decoded_element(rt, o); }
+
 void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     uint8_t tl = rec.left.tag, tr = rec.right.tag;
     rec.out = &rt.istatementarea[rec.r];
@@ -449,8 +460,12 @@ int16_t getintresult(Runtime& rt) {
     uint8_t t = code::byte(rt);
     uint16_t index = code::word(rt);
     switch (t) {
-    case tag::int_const:
     case tag::int_temp:
+        // The common case, a condition or count computed by the block's last record.
+        if (index >= InterpState::numeric_temporaries) [[unlikely]]
+            fatal_error(rt, err::bad_temporary_index);
+        return rt.istatementarea[index];
+    case tag::int_const:
     case tag::int_var: return static_cast<int16_t>(getdata(rt, t, index, nullptr));
     case tag::single_const:
     case tag::single_var:

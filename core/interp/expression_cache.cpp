@@ -135,6 +135,13 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
 
 }  // namespace
 
+bool ExpressionCache::decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out) {
+    Peek in{rt, at};
+    if (!operand(rt, in, false, out)) return false;
+    at = in.p;
+    return true;
+}
+
 bool ExpressionCache::plain_operand(Runtime& rt, uint8_t t, uint16_t index, OperandKind& kind, void const*& at) {
     return plain(rt, t, index, false, kind, at);
 }

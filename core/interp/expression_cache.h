@@ -49,14 +49,21 @@ struct DecodedBlock {
 // An assignment between plain numeric operands, decoded once: the source block (if it has
 // records), the source value and the target variable.
 struct FastAssignment {
-    void (*store)(FastAssignment const&);  // chosen for the source kind and target tag
+    void (*store)(Runtime&, FastAssignment const&);  // chosen for the source and target kinds
     DecodedBlock const* block;  // null when the source block has no records
-    OperandKind source_kind;    // int16, single or real
+    OperandKind source_kind;    // plain kinds: int16, single or real
     void const* source;
-    uint8_t target_tag;         // 6, 3 or 10
-    void* target;
+    uint8_t target_tag;         // 6, 3, 10, or 4 / 7 for an element
+    void* target;               // variable targets
+    DecodedOperand source_operand;  // elements and functions as sources
+    DecodedOperand target_operand;  // element targets
     uint16_t end;               // runpoint after the statement
 };
+
+// The value and the element offset of a decoded operand (evaluate.cpp); element errors
+// report the position just past the operand.
+double decoded_operand_value(Runtime& rt, DecodedOperand const& o);
+uint32_t decoded_element_offset(Runtime& rt, DecodedOperand const& o);
 
 class ExpressionCache {
 public:
@@ -79,6 +86,9 @@ public:
     // The block at `at` without running it, for statements that decode themselves; and
     // its records run.
     bool plain_operand(Runtime& rt, uint8_t t, uint16_t index, OperandKind& kind, void const*& at);
+    // Decodes the floating-mode operand at `at` (plain, element or numeric function) and
+    // moves `at` past it; false when it needs the general reader.
+    bool decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out);
     void clear();
 
 private:
