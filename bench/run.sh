@@ -3,7 +3,8 @@
 # median time per operation next to native C (gcc -O2) and the peer BASIC interpreters
 # (bwbasic, yabasic, brandy) running the same work from ../shared/bench-peers when present.
 #
-# usage: bench/run.sh [RUNS]          (default 5 runs of each, median reported)
+# usage: bench/run.sh [RUNS]          (default 5 runs of each, median reported; hyperfine
+#                                     and jq are used when installed)
 #        PEERS=0 bench/run.sh 3       skip the peer interpreters
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -23,6 +24,10 @@ declare -A peer_ops=([intloop]=10000000 [floatmath]=2000000 [strings]=200000 [ar
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 time_command() {  # prints the median wall time in seconds of running "$@"
+  if command -v hyperfine >/dev/null && command -v jq >/dev/null; then
+    hyperfine -N -r "$runs" -w 1 --export-json "$out/h.json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1 &&
+      jq '.results[0].median' "$out/h.json" && return
+  fi
   for _ in $(seq "$runs"); do
     local s e
     s=$(date +%s.%N)
