@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/lib/kqasm.h"
+#include "tools/lib/tool_command_line.h"
 
 #ifndef KQ_VERSION
 #define KQ_VERSION "0"
@@ -32,32 +33,18 @@ int fail(std::string const& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string input, output;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::cout << usage;
-            return 0;
-        }
-        if (arg == "--version") {
-            std::cout << "kqasm " KQ_VERSION "\n";
-            return 0;
-        }
-        if (arg == "-o" || arg == "--output") {
-            if (i + 1 >= argc) return fail("option " + arg + " needs a file name");
-            output = argv[++i];
-        } else if (arg.rfind("--output=", 0) == 0) {
-            output = arg.substr(9);
-        } else if (arg.size() > 2 && arg.rfind("-o", 0) == 0) {
-            output = arg.substr(2);
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return fail("unknown option " + arg + " (try --help)");
-        } else if (input.empty()) {
-            input = arg;
-        } else {
-            return fail("only one listing can be assembled at a time");
-        }
+    ToolCommandLine args = parse_tool_command_line(argc, argv, "listing");
+    if (args.help) {
+        std::cout << usage;
+        return 0;
     }
+    if (args.version) {
+        std::cout << "kqasm " KQ_VERSION "\n";
+        return 0;
+    }
+    if (!args.error.empty()) return fail(args.error);
+    std::string const& input = args.input;
+    std::string const& output = args.output;
     if (input.empty() || output.empty()) {
         std::cerr << usage;
         return 1;
