@@ -21,13 +21,6 @@ extern char** environ;
 
 namespace {
 
-std::string slurp(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string lit(std::string const& text) {
     std::string out = "\"";
     for (char c : text) {

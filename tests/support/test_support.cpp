@@ -28,16 +28,12 @@ std::string write_program(std::string const& listing, std::string const& dir, st
     return path;
 }
 
-namespace {
-
 std::string slurp(std::string const& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
-
-}  // namespace
 
 RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& options) {
     std::string dir = options.workdir.empty() ? make_temp_dir() : options.workdir;

@@ -24,6 +24,9 @@ struct RunResult {
 // Assembles the listing into <dir>/PROG.EXE and returns the path.
 std::string write_program(std::string const& listing, std::string const& dir, std::string const& name = "PROG.EXE");
 
+// The whole file as bytes (empty when it cannot be read).
+std::string slurp(std::string const& path);
+
 // Makes a fresh temporary directory (removed at process exit is not guaranteed).
 std::string make_temp_dir();
 

@@ -17,11 +17,6 @@ struct ToolRun {
     std::string out, err;
 };
 
-std::string slurp(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void spit(std::string const& path, std::string const& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
