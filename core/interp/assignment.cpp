@@ -229,11 +229,11 @@ inline void run_fast_assignment(Runtime& rt, FastAssignment const& a) {
 
 }  // namespace
 
-void op_let(Runtime& rt, uint8_t opcode) {
-    if (FastAssignment const* a = fast_assignment(rt, rt.runpoint)) [[likely]] {
-        run_fast_assignment(rt, *a);
-        return;
-    }
+namespace {
+
+// The general assignment, out of line: its text buffer makes a 64 KiB stack frame that the
+// decoded path must not pay for.
+[[gnu::noinline]] void general_assignment(Runtime& rt, uint8_t opcode) {
     skip_or_evaluate(rt);
     uint8_t ts = code::byte(rt);
     uint16_t is = code::word(rt);
@@ -268,4 +268,14 @@ void op_let(Runtime& rt, uint8_t opcode) {
         return;
     }
     }
+}
+
+}  // namespace
+
+void op_let(Runtime& rt, uint8_t opcode) {
+    if (FastAssignment const* a = fast_assignment(rt, rt.runpoint)) [[likely]] {
+        run_fast_assignment(rt, *a);
+        return;
+    }
+    general_assignment(rt, opcode);
 }

@@ -192,6 +192,17 @@ void putdata(Runtime& rt, uint8_t t, uint16_t index, double value) {
     }
 }
 
+namespace {
+
+// Out of line: its text buffer would give every LEN a 64 KiB stack frame.
+[[gnu::noinline]] uint32_t copied_length(Runtime& rt, uint8_t t, uint16_t index) {
+    Text text;
+    getdata(rt, t, index, &text);
+    return text.len;
+}
+
+}  // namespace
+
 uint32_t getdata_length(Runtime& rt, uint8_t t, uint16_t index) {
     switch (t) {
     case tag::string_var:
@@ -214,10 +225,6 @@ uint32_t getdata_length(Runtime& rt, uint8_t t, uint16_t index) {
         }
         (void)getdata(rt, t, index, nullptr);
         return 0;
-    default: {
-        Text text;
-        getdata(rt, t, index, &text);
-        return text.len;
-    }
+    default: return copied_length(rt, t, index);
     }
 }
