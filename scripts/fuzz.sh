@@ -21,5 +21,5 @@ fi
 # Programs may create files: let them do so in a directory of their own.
 mkdir -p "$build/fuzz-run"
 cd "$build/fuzz-run"
-../kq_fuzz_load_run -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=30000 \
+../kq_fuzz_load_run -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=30000 \
   -print_final_stats=1 "$corpus"

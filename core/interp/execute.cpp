@@ -62,6 +62,9 @@ void execute(Runtime& rt, int level) {
         // The loop itself: one table dispatch per statement. Handlers read their own
         // operands and leave runpoint on the next opcode.
         while (rt.done == 0) {
+#ifdef KQ_FUZZ_BUDGET
+            if (--rt.statement_budget == 0) throw RunAbort{0, "statement budget exhausted"};
+#endif
             uint8_t opcode = rt.runtime[rt.runpoint++];
             dispatch.handler[opcode](rt, opcode);
         }

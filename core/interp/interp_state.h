@@ -78,6 +78,9 @@ struct InterpState {
     volatile std::sig_atomic_t* attention = &no_attention;
     std::sig_atomic_t no_attention = 0;
     uint64_t jump_budget = UINT64_MAX;
+    // Statements left, counted only in the fuzz build (KQ_FUZZ_BUDGET): a straight run of
+    // expensive statements has no jump to stop at.
+    uint64_t statement_budget = UINT64_MAX;
     // Jumps left until attention and the budget are looked at: a signal is noticed within
     // a few thousand jumps, and the loop points pay one decrement.
     uint32_t jump_countdown = 1;

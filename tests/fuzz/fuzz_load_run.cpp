@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, std::size_t size) {
     rt.backend = &dos;
     rt.host = &host;
     rt.jump_budget = 20000;
+    rt.statement_budget = 5000;
     rt.sandboxed = true;
     try {
         readrt(rt, image_path(), 0);
