@@ -198,7 +198,7 @@ bool decode_assignment(Runtime& rt, uint16_t at, FastAssignment& out) {
     return true;
 }
 
-FastAssignment const* decode_fast_assignment(Runtime& rt, uint16_t at) {
+[[gnu::noinline]] FastAssignment const* decode_fast_assignment(Runtime& rt, uint16_t at) {
     auto& cache = rt.exprcache;
     if (cache.assignment_plan.empty()) cache.assignment_plan.assign(65536, nullptr);
     FastAssignment a{};

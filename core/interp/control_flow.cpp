@@ -134,32 +134,40 @@ inline bool next_integer_loop(Runtime& rt, ForFrame const& f, bool& ended) {
 
 }  // namespace
 
+namespace {
+
+// Steps the loop variable of every other kind of loop; true when the loop has ended.
+[[gnu::noinline]] bool next_general(Runtime& rt, ForFrame& f) {
+    if (f.fortype == tag::single_var && f.fornumber < rt.runtimedvars.size()) {
+        float& v = rt.runtimedvars[f.fornumber];
+        v = f.forsteptype == 1 ? static_cast<float>(v + static_cast<double>(f.forstepi))
+                               : static_cast<float>(v + static_cast<double>(f.forstep));
+        return loop_ended(f, v);
+    }
+    if (f.fortype == tag::int_var && f.fornumber < rt.runtimeintvars.size()) {
+        int16_t& v = rt.runtimeintvars[f.fornumber];
+        v = f.forsteptype == 1 ? static_cast<int16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.forstepi))
+                               : to_int16(v + static_cast<double>(f.forstep));
+        if (f.fortoptype == 1) return step_negative(f) ? v < f.fortopi : v > f.fortopi;
+        return loop_ended(f, v);
+    }
+    rt.runpoint = f.forarraypt;
+    float value = to_single(getdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, nullptr));
+    float updated = to_single(value + (f.forsteptype == 1 ? static_cast<double>(f.forstepi) : static_cast<double>(f.forstep)));
+    rt.runpoint = f.forarraypt;
+    putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, updated);
+    return loop_ended(f, updated);
+}
+
+}  // namespace
+
 void op_next(Runtime& rt, uint8_t) {
     if (rt.fors->forindex == 0) [[unlikely]]
         fatal_error(rt, err::next_without_for);
     ForFrame& f = innermost(rt);
     bool ended;
-    if (next_integer_loop(rt, f, ended)) [[likely]] {
-    } else if (f.fortype == tag::single_var && f.fornumber < rt.runtimedvars.size()) {
-        float& v = rt.runtimedvars[f.fornumber];
-        v = f.forsteptype == 1 ? static_cast<float>(v + static_cast<double>(f.forstepi)) : static_cast<float>(v + static_cast<double>(f.forstep));
-        ended = loop_ended(f, v);
-    } else if (f.fortype == tag::int_var && f.fornumber < rt.runtimeintvars.size()) {
-        int16_t& v = rt.runtimeintvars[f.fornumber];
-        v = f.forsteptype == 1 ? static_cast<int16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.forstepi))
-                               : to_int16(v + static_cast<double>(f.forstep));
-        if (f.fortoptype == 1)
-            ended = step_negative(f) ? v < f.fortopi : v > f.fortopi;
-        else
-            ended = loop_ended(f, v);
-    } else {
-        rt.runpoint = f.forarraypt;
-        float value = to_single(getdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, nullptr));
-        float updated = to_single(value + (f.forsteptype == 1 ? static_cast<double>(f.forstepi) : static_cast<double>(f.forstep)));
-        rt.runpoint = f.forarraypt;
-        putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, updated);
-        ended = loop_ended(f, updated);
-    }
+    if (!next_integer_loop(rt, f, ended)) [[unlikely]]
+        ended = next_general(rt, f);
     if (ended) {
         rt.runpoint = f.forno;
         close_loop(rt);
