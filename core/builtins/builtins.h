@@ -28,6 +28,12 @@ void rtfucase(Runtime& rt, uint16_t code, FnResult& result);
 void rtsmid(Runtime& rt, uint8_t const* chars, uint32_t len);
 
 // Numeric functions and RANDOMIZE.
+// The numeric functions of one argument as value functions (INT, FIX, ABS, SIN, COS, TAN,
+// ATN), for callers that already hold the argument; null for any other code. The result
+// is a double that getdata rounds to single.
+using UnaryNumeric = double (*)(Runtime&, double);
+[[nodiscard]] UnaryNumeric unary_numeric(uint16_t code);
+
 void rtfint(Runtime& rt, uint16_t code, FnResult& result);
 void rtffix(Runtime& rt, uint16_t code, FnResult& result);
 void rtfabs(Runtime& rt, uint16_t code, FnResult& result);

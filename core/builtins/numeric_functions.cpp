@@ -10,27 +10,39 @@
 
 namespace {
 
-using MathFunction = double (*)(double);
+// The maths functions on a value, with the maths library's conditions raised as errors.
+double sin_value(Runtime& rt, double x) { return checked_math(rt, std::sin(x), x); }
+double cos_value(Runtime& rt, double x) { return checked_math(rt, std::cos(x), x); }
+double tan_value(Runtime& rt, double x) { return checked_math(rt, std::tan(x), x); }
+double atn_value(Runtime& rt, double x) { return checked_math(rt, std::atan(x), x); }
+double int_of(Runtime&, double x) { return int_value(x); }
+double fix_of(Runtime&, double x) { return fix_value(x); }
+double abs_of(Runtime&, double x) { return std::fabs(to_single(x)); }
 
-void math_result(Runtime& rt, FnResult& result, MathFunction f) {
-    double const x = number_argument(rt);
-    result.number = to_single(checked_math(rt, f(x), x));
-}
+void unary_result(Runtime& rt, FnResult& result, UnaryNumeric f) { result.number = to_single(f(rt, number_argument(rt))); }
 
 }  // namespace
 
-void rtfint(Runtime& rt, uint16_t, FnResult& result) { result.number = int_value(number_argument(rt)); }
-
-void rtffix(Runtime& rt, uint16_t, FnResult& result) { result.number = fix_value(number_argument(rt)); }
-
-void rtfabs(Runtime& rt, uint16_t, FnResult& result) {
-    result.number = std::fabs(to_single(number_argument(rt)));
+UnaryNumeric unary_numeric(uint16_t code) {
+    switch (code) {
+    case 3: return int_of;
+    case 24: return abs_of;
+    case 25: return fix_of;
+    case 37: return cos_value;
+    case 38: return sin_value;
+    case 39: return tan_value;
+    case 40: return atn_value;
+    default: return nullptr;
+    }
 }
 
-void rtfsin(Runtime& rt, uint16_t, FnResult& result) { math_result(rt, result, [](double x) { return std::sin(x); }); }
-void rtfcos(Runtime& rt, uint16_t, FnResult& result) { math_result(rt, result, [](double x) { return std::cos(x); }); }
-void rtftan(Runtime& rt, uint16_t, FnResult& result) { math_result(rt, result, [](double x) { return std::tan(x); }); }
-void rtfatn(Runtime& rt, uint16_t, FnResult& result) { math_result(rt, result, [](double x) { return std::atan(x); }); }
+void rtfint(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, int_of); }
+void rtffix(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, fix_of); }
+void rtfabs(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, abs_of); }
+void rtfsin(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, sin_value); }
+void rtfcos(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, cos_value); }
+void rtftan(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, tan_value); }
+void rtfatn(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, atn_value); }
 
 // RND delivers 0 to 1, both included: 32767 / 32767.0 is exactly 1.
 void rtfrnd(Runtime& rt, uint16_t, FnResult& result) {

@@ -108,6 +108,7 @@ void op_for(Runtime& rt, uint8_t opcode) {
     f.fortype = code::byte(rt);
     f.fornumber = code::word(rt);
     f.integer_loop = f.fortype == tag::int_var && f.forsteptype == 1 && f.fortoptype == 1;
+    f.single_loop = f.fortype == tag::single_var && f.forsteptype == 1;
     f.forarraypt = rt.runpoint;
     putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, start);
     f.forno = checked_target(rt, code::jump_target(rt));
@@ -125,11 +126,20 @@ namespace {
 
 // The common loop: integer variable, integer step, integer limit.
 inline bool next_integer_loop(Runtime& rt, ForFrame const& f, bool& ended) {
-    if (!f.integer_loop || f.fornumber >= rt.runtimeintvars.size()) return false;
-    int16_t& v = rt.runtimeintvars[f.fornumber];
-    v = static_cast<int16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.forstepi));
-    ended = f.forstepi < 0 ? v < f.fortopi : v > f.fortopi;
-    return true;
+    if (f.integer_loop && f.fornumber < rt.runtimeintvars.size()) {
+        int16_t& v = rt.runtimeintvars[f.fornumber];
+        v = static_cast<int16_t>(static_cast<uint16_t>(v) + static_cast<uint16_t>(f.forstepi));
+        ended = f.forstepi < 0 ? v < f.fortopi : v > f.fortopi;
+        return true;
+    }
+    // The single counter of FOR I = 1 TO N with single variables.
+    if (f.single_loop && f.fornumber < rt.runtimedvars.size()) {
+        float& v = rt.runtimedvars[f.fornumber];
+        v = static_cast<float>(v + static_cast<double>(f.forstepi));
+        ended = loop_ended(f, v);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -285,6 +285,13 @@ inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     case OperandKind::single_element: return read_numeric_element(rt, tag::single_elem, decoded_element(rt, o));
     case OperandKind::int_element: return read_numeric_element(rt, tag::int_elem, decoded_element(rt, o));
     case OperandKind::function: rt.runpoint = o.args_at; return getdata(rt, tag::function, o.slot, nullptr);
+    case OperandKind::unary_function: {
+        double x = o.sub_kind == OperandKind::int16 ? *static_cast<int16_t const*>(o.at)
+                   : o.sub_kind == OperandKind::single ? *static_cast<float const*>(o.at)
+                                                       : *static_cast<double const*>(o.at);
+        rt.runpoint = o.after;  // where a maths error is reported
+        return to_single(o.unary(rt, x));
+    }
     }
     return 0;
 }

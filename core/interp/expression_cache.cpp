@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/builtins/builtins.h"
 #include "core/interp/functions.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
@@ -113,6 +114,20 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
     if (plain(rt, out.tag, index, integer_mode, out.kind, out.at)) return true;
     // A numeric built-in function: run through getdata with its arguments in the stream.
     if (!integer_mode && out.tag == tag::function && index < 100) {
+        // One plain argument of a value function: the function is called with its value.
+        if (UnaryNumeric f = unary_numeric(index); f != nullptr) {
+            Peek arg = in;
+            uint8_t at = arg.byte();
+            uint16_t ai = arg.word();
+            if (plain(rt, at, ai, false, out.sub_kind, out.at)) {
+                out.kind = OperandKind::unary_function;
+                out.unary = f;
+                out.slot = index;
+                in.p = arg.p;
+                out.after = in.p;
+                return true;
+            }
+        }
         out.kind = OperandKind::function;
         out.slot = index;
         out.args_at = in.p;

@@ -12,7 +12,7 @@
 struct Runtime;
 
 // Where a decoded operand's value lives.
-enum class OperandKind : uint8_t { int16, single, real, single_element, int_element, function };
+enum class OperandKind : uint8_t { int16, single, real, single_element, int_element, function, unary_function };
 
 struct DecodedOperand {
     OperandKind kind;
@@ -21,6 +21,8 @@ struct DecodedOperand {
     OperandKind sub_kind;  // elements: the kind of the subscript operand
     uint16_t slot;         // elements: the array slot; functions: the function code
     uint16_t args_at;      // functions: where the argument operands start
+    double (*unary)(Runtime&, double);  // unary_function: the value function; its plain
+                                        // argument is at/sub_kind
     uint16_t after;        // runpoint just past this operand, for error reports
 };
 

@@ -22,6 +22,7 @@ struct ForFrame {
     int16_t forstepi = 0;    // integer step, or the sign (-1 / 1) of a single step
     int16_t forsteptype = 0; // 1: the step is the integer forstepi
     bool integer_loop = false;  // integer variable, integer step and integer limit
+    bool single_loop = false;   // single variable with an integer step
     uint16_t foryes = 0;     // first statement of the body
     uint16_t forno = 0;      // just past the loop
 };

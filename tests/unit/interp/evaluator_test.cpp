@@ -162,3 +162,27 @@ TEST(Evaluator, OperandsNestedTooDeeplyEndTheRunInsteadOfTheStack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluator, NumericFunctionsInsideRecordsGiveTheFunctionsOwnResults) {
+    InProcess p;
+    ASSERT_EQ(p.run_listing(".vars int=3 single=9\n"
+                            "  LET #!0.5, !1\n  LET #!-2.5, !2\n"
+                            "  FOR #1, #2, #1, %1, done\n"  // the second pass runs the decoded records
+                            "  LET {(* f 0 SIN(!1) #!2) : t#0}, !3\n"
+                            "  LET {(+ f 0 INT(!2) #0) : t#0}, !4\n"
+                            "  LET {(+ f 0 FIX(!2) #0) : t#0}, !5\n"
+                            "  LET {(+ f 0 ABS(!2) #0) : t#0}, !6\n"
+                            "  LET INT(!2), %2\n"
+                            "  NEXT\ndone:\n  END\n"),
+              RunEnd::normal)
+        << p.number;
+    EXPECT_EQ(p.singlevar(3), static_cast<float>(static_cast<float>(std::sin(0.5)) * 2.0));
+    EXPECT_EQ(p.singlevar(4), -3.0f);
+    EXPECT_EQ(p.singlevar(5), -2.0f);
+    EXPECT_EQ(p.singlevar(6), 2.5f);
+    EXPECT_EQ(p.intvar(2), -3);
+}
+
+}  // namespace
