@@ -1,6 +1,7 @@
 #include "core/interp/evaluate.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "core/interp/code_stream.h"
@@ -282,8 +283,15 @@ inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
     case OperandKind::single: return *static_cast<float const*>(o.at);
     case OperandKind::real: return *static_cast<double const*>(o.at);
-    case OperandKind::single_element: return read_numeric_element(rt, tag::single_elem, decoded_element(rt, o));
-    case OperandKind::int_element: return read_numeric_element(rt, tag::int_elem, decoded_element(rt, o));
+    case OperandKind::single_element: {
+        float f;
+        std::memcpy(&f, rt.freespace.data() + decoded_element(rt, o), 4);
+        return f;
+    }
+    case OperandKind::int_element: {
+        uint8_t const* p = rt.freespace.data() + decoded_element(rt, o);
+        return static_cast<int16_t>(p[0] | p[1] << 8);
+    }
     case OperandKind::function: rt.runpoint = o.args_at; return getdata(rt, tag::function, o.slot, nullptr);
     case OperandKind::unary_function: {
         double x = o.sub_kind == OperandKind::int16 ? *static_cast<int16_t const*>(o.at)
@@ -326,11 +334,19 @@ inline int16_t int_op(int16_t l, int16_t r) {
     else return l != r ? -1 : 0;
 }
 
-// Integer mode, and floating-mode comparisons and + of integer tags on plain operands.
-template <uint8_t Op, typename T>
-void plain_int_record(Runtime&, DecodedRecord const& rec) {
-    T l = load<T>(rec.left.kind, rec.left.at);
-    T r = load<T>(rec.right.kind, rec.right.at);
+// An operand's value in a floating-mode record: plain storage, or (Any) any decoded kind.
+template <typename T, bool Any>
+inline T operand_value(Runtime& rt, DecodedOperand const& o) {
+    if constexpr (Any) return decoded_value(rt, o);
+    else return load<T>(o.kind, o.at);
+}
+
+// Integer mode, and floating-mode comparisons and integer-result + - * (on plain operands,
+// or with Any on elements and functions too).
+template <uint8_t Op, typename T, bool Any = false>
+void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
+    T l = operand_value<T, Any>(rt, rec.left);
+    T r = operand_value<T, Any>(rt, rec.right);
     if constexpr (std::is_same_v<T, int16_t>) {
         *static_cast<int16_t*>(rec.out) = int_op<Op>(l, r);
     } else if constexpr (Op == op_add || Op == op_sub || Op == op_mul) {
@@ -342,11 +358,11 @@ void plain_int_record(Runtime&, DecodedRecord const& rec) {
     }
 }
 
-// Floating mode with a double result on plain operands.
-template <uint8_t Op>
-void plain_double_record(Runtime&, DecodedRecord const& rec) {
-    double l = load<double>(rec.left.kind, rec.left.at);
-    double r = load<double>(rec.right.kind, rec.right.at);
+// Floating mode with a double result.
+template <uint8_t Op, bool Any = false>
+void plain_double_record(Runtime& rt, DecodedRecord const& rec) {
+    double l = operand_value<double, Any>(rt, rec.left);
+    double r = operand_value<double, Any>(rt, rec.right);
     *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
 }
 
@@ -364,20 +380,25 @@ void general_float_record(Runtime& rt, DecodedRecord const& rec) {
     float_numeric(rt, rec.op, rec.r, rec.left.tag, rec.right.tag, L, R);
 }
 
-template <typename T>
+template <typename T, bool Any = false>
 RecordHandler int_handler(uint8_t op) {
     switch (op) {
-    case op_add: return plain_int_record<op_add, T>;
-    case op_sub: return plain_int_record<op_sub, T>;
-    case op_mul: return plain_int_record<op_mul, T>;
-    case op_lt: return plain_int_record<op_lt, T>;
-    case op_eq: return plain_int_record<op_eq, T>;
-    case op_gt: return plain_int_record<op_gt, T>;
-    case op_ge: return plain_int_record<op_ge, T>;
-    case op_le: return plain_int_record<op_le, T>;
-    case op_ne: return plain_int_record<op_ne, T>;
+    case op_add: return plain_int_record<op_add, T, Any>;
+    case op_sub: return plain_int_record<op_sub, T, Any>;
+    case op_mul: return plain_int_record<op_mul, T, Any>;
+    case op_lt: return plain_int_record<op_lt, T, Any>;
+    case op_eq: return plain_int_record<op_eq, T, Any>;
+    case op_gt: return plain_int_record<op_gt, T, Any>;
+    case op_ge: return plain_int_record<op_ge, T, Any>;
+    case op_le: return plain_int_record<op_le, T, Any>;
+    case op_ne: return plain_int_record<op_ne, T, Any>;
     default: return nullptr;
     }
+}
+
+template <bool Any>
+RecordHandler double_handler(uint8_t op) {
+    return op == op_add ? plain_double_record<op_add, Any> : op == op_sub ? plain_double_record<op_sub, Any> : plain_double_record<op_mul, Any>;
 }
 
 bool plain_kind(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::single || k == OperandKind::real; }
@@ -407,7 +428,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
         return;
     }
     rec.run = general_float_record;
-    if (!plain_kind(rec.left.kind) || !plain_kind(rec.right.kind)) return;
+    bool const any = !plain_kind(rec.left.kind) || !plain_kind(rec.right.kind);
     // The same result rules as float_numeric, settled once.
     bool both_int = int_tag(tl) && int_tag(tr);
     bool both_var_or_elem = int_var_or_elem(tl) && int_var_or_elem(tr);
@@ -418,10 +439,10 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_mul: {
         bool integer = rec.op == op_add ? both_int : rec.op == op_sub ? both_var_or_elem : mul_int;
         if (integer) {
-            rec.run = int_handler<double>(rec.op);
+            rec.run = any ? int_handler<double, true>(rec.op) : int_handler<double>(rec.op);
         } else {
             rec.out = &rt.statementarea[rec.r];
-            rec.run = rec.op == op_add ? plain_double_record<op_add> : rec.op == op_sub ? plain_double_record<op_sub> : plain_double_record<op_mul>;
+            rec.run = any ? double_handler<true>(rec.op) : double_handler<false>(rec.op);
         }
         return;
     }
@@ -430,7 +451,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_gt:
     case op_ge:
     case op_le:
-    case op_ne: rec.run = int_handler<double>(rec.op); return;
+    case op_ne: rec.run = any ? int_handler<double, true>(rec.op) : int_handler<double>(rec.op); return;
     default: return;
     }
 }
