@@ -3,6 +3,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/expression_cache.h"
 #include "core/interp/execute.h"
 #include "core/interp/run_error.h"
 #include "core/store/arrays.h"
@@ -72,8 +73,65 @@ void op_goto(Runtime& rt, uint8_t) {
     jump(rt, from, target);
 }
 
+namespace {
+
+bool decode_condition(Runtime& rt, uint16_t at, FastCondition& out) {
+    uint16_t p = at;
+    if (rt.runtime[static_cast<uint16_t>(p + 1)] == code::end_of_expression) {
+        out.block = nullptr;
+        p = static_cast<uint16_t>(p + 2);
+    } else {
+        out.block = rt.exprcache.find(rt, p);
+        if (out.block == nullptr) return false;
+        p = out.block->end;
+    }
+    uint8_t t = rt.runtime[p];
+    uint16_t index = code::peek_word(rt, static_cast<uint16_t>(p + 1));
+    if (t == tag::int_temp && index < InterpState::numeric_temporaries) out.condition = &rt.istatementarea[index];
+    else if (t == tag::int_var && index < rt.runtimeintvars.size()) out.condition = &rt.runtimeintvars[index];
+    else return false;
+    out.target = code::peek_word(rt, static_cast<uint16_t>(p + 5));
+    out.end = static_cast<uint16_t>(p + 7);
+    return out.target <= rt.codelength + 1;
+}
+
+[[gnu::noinline]] FastCondition const* decode_fast_condition(Runtime& rt, uint16_t at) {
+    auto& cache = rt.exprcache;
+    if (cache.condition_plan.empty()) cache.condition_plan.assign(65536, nullptr);
+    FastCondition c{};
+    if (!decode_condition(rt, at, c)) {
+        cache.condition_plan[at] = &cache.slow_condition;
+        return nullptr;
+    }
+    cache.conditions.push_back(c);
+    cache.condition_plan[at] = &cache.conditions.back();
+    return &cache.conditions.back();
+}
+
+inline FastCondition const* fast_condition(Runtime& rt, uint16_t at) {
+    auto& cache = rt.exprcache;
+    if (!cache.condition_plan.empty()) [[likely]] {
+        FastCondition const* c = cache.condition_plan[at];
+        if (c != nullptr) [[likely]]
+            return c == &cache.slow_condition ? nullptr : c;
+    }
+    return decode_fast_condition(rt, at);
+}
+
+}  // namespace
+
 void op_if(Runtime& rt, uint8_t opcode) {
     uint16_t from = static_cast<uint16_t>(rt.runpoint - 1);
+    if (FastCondition const* c = fast_condition(rt, rt.runpoint)) [[likely]] {
+        if (c->block != nullptr) run_decoded_block(rt, *c->block);
+        if (*c->condition == -1) {
+            rt.runpoint = c->end;
+            return;
+        }
+        rt.runpoint = c->end;
+        jump(rt, from, c->target);
+        return;
+    }
     int16_t condition = eval_int(rt, opcode);
     uint16_t target = code::jump_target(rt);
     if (condition == -1) return;  // only -1 is true: the THEN part follows inline

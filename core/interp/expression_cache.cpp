@@ -12,6 +12,8 @@ void ExpressionCache::clear() {
     m_blocks.clear();
     assignment_plan.clear();
     assignments.clear();
+    condition_plan.clear();
+    conditions.clear();
 }
 
 DecodedBlock const* ExpressionCache::decode_at(Runtime& rt, uint16_t at) {

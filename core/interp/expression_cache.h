@@ -67,8 +67,22 @@ struct FastAssignment {
 double decoded_operand_value(Runtime& rt, DecodedOperand const& o);
 uint32_t decoded_element_offset(Runtime& rt, DecodedOperand const& o);
 
+// An IF whose condition block decodes and whose result is an integer temporary or
+// variable: the condition is read straight from its storage.
+struct FastCondition {
+    DecodedBlock const* block;  // null when the block has no records
+    int16_t const* condition;
+    uint16_t target;  // where a false condition jumps
+    uint16_t end;     // the statement after the IF (the THEN part)
+};
+
 class ExpressionCache {
 public:
+    // Decoded IF statements by code offset, as assignment_plan.
+    std::vector<FastCondition const*> condition_plan;
+    std::deque<FastCondition> conditions;
+    FastCondition const slow_condition{};
+
     // Decoded assignments by code offset, filled by the assignment statement: null while
     // unknown, &slow_assignment for statements that take the general path.
     std::vector<FastAssignment const*> assignment_plan;
