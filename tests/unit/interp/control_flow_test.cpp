@@ -218,3 +218,20 @@ TEST(Dispatcher, AnExpressionWithoutItsEndMarkStopsAtTheEndOfTheCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(If, ComputedConditionsTakeTheSameRuleTwice) {
+    // The loop runs each IF twice: once decoding it, once from its decoded form.
+    for (auto [value, taken] : {std::pair{-1, false}, {1, true}, {0, true}}) {
+        InProcess p;
+        std::string body = "  FOR #1, #2, #1, %1, done\n"
+                           "  IF {(+ i 0 #" + std::to_string(value) + " #0) : t%0}, skip\n"
+                           "  LET {(+ i 0 %2 #1) : t%1}, %2\n"
+                           "skip:\n  NEXT\ndone:";
+        ASSERT_EQ(p.run_listing(program(body)), RunEnd::normal);
+        EXPECT_EQ(p.intvar(2), taken ? 0 : 2) << value;
+    }
+}
+
+}  // namespace
