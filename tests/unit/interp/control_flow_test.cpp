@@ -227,7 +227,7 @@ TEST(If, ComputedConditionsTakeTheSameRuleTwice) {
         InProcess p;
         std::string body = "  FOR #1, #2, #1, %1, done\n"
                            "  IF {(+ i 0 #" + std::to_string(value) + " #0) : t%0}, skip\n"
-                           "  LET {(+ i 0 %2 #1) : t%1}, %2\n"
+                           "  LET {(+ i 1 %2 #1) : t%1}, %2\n"
                            "skip:\n  NEXT\ndone:";
         ASSERT_EQ(p.run_listing(program(body)), RunEnd::normal);
         EXPECT_EQ(p.intvar(2), taken ? 0 : 2) << value;
