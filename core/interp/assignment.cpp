@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/interp/code_stream.h"
+#include "core/interp/decoded_run.h"
 #include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
 #include "core/interp/evaluate.h"

@@ -1,6 +1,7 @@
 // GOTO, IF, GOSUB, RETURN, FOR, NEXT and the DATA machinery (DATA, READ, RESTORE).
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
+#include "core/interp/decoded_run.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
 #include "core/interp/expression_cache.h"

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/interp/code_stream.h"
+#include "core/interp/decoded_run.h"
 #include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
 #include "core/runtime.h"
@@ -403,14 +404,10 @@ RecordHandler double_handler(uint8_t op) {
 
 bool plain_kind(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::single || k == OperandKind::real; }
 
-void run_decoded(Runtime& rt, DecodedBlock const& b) {
-    for (DecodedRecord const *rec = b.records.get(), *end = rec + b.count; rec != end; ++rec) rec->run(rt, *rec);
-    rt.runpoint = b.end;
-}
+
 
 }  // namespace
 
-void run_decoded_block(Runtime& rt, DecodedBlock const& b) { run_decoded(rt, b); }
 
 double decoded_operand_value(Runtime& rt, DecodedOperand const& o) { return decoded_value(rt, o); }
 
@@ -459,7 +456,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
 void evaluate(Runtime& rt, uint8_t rtcmd) {
     (void)rtcmd;
     if (DecodedBlock const* b = rt.exprcache.find(rt, rt.runpoint)) {
-        run_decoded(rt, *b);
+        run_decoded_block(rt, *b);
         return;
     }
     ++rt.runpoint;  // lead byte

@@ -8,9 +8,6 @@ struct Text;
 
 void evaluate(Runtime& rt, uint8_t rtcmd);
 
-// Runs a block decoded by the expression cache; runpoint ends on its result operand.
-struct DecodedBlock;
-void run_decoded_block(Runtime& rt, DecodedBlock const& b);
 
 // Runs the block when it has records, or steps over its lead and terminator bytes when not;
 // either way runpoint ends on the result operand.
