@@ -67,6 +67,18 @@ TEST(Loader, WindowsFlavourStartsSmallAndTakesTheCellSize) {
     EXPECT_EQ(p.rt.svdata.size(), 2000u);
     EXPECT_EQ(p.rt.charxsize, 9);
     EXPECT_EQ(p.rt.charysize, 16);
+    EXPECT_EQ(p.rt.DClist[0], 1);
+}
+
+TEST(Chain, WindowsKeepsTheScreenSurfaceAndTheCellSize) {
+    InProcess p(FlavourKind::windows);
+    (void)p.write_listing(".cell 20 30\n  END\n", "SECOND.EXE");
+    ASSERT_TRUE(p.load_listing(".cell 9 16\n  CHAIN \"SECOND.EXE\"\n"));
+    p.rt.DClist[0] = 77;  // the main window's device context, stored by the window host
+    ASSERT_EQ(p.run(), RunEnd::normal) << p.number;
+    EXPECT_EQ(p.rt.DClist[0], 77);
+    EXPECT_EQ(p.rt.charxsize, 9);
+    EXPECT_EQ(p.rt.charysize, 16);
 }
 
 TEST(Loader, EveryTruncationIs235) {
