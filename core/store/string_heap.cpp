@@ -17,11 +17,19 @@ constexpr uint32_t chars_per_block = 6;
 [[noreturn]] void corrupt_chain(Runtime& rt) { fatal_error(rt, err::string_area_corrupt); }
 
 // Every block number taken from a link or a descriptor is checked against the area once,
-// here; the used-block bitmap always covers the whole area (the loader and the Windows
-// growth size it).
+// here.
 inline void check_block(Runtime& rt, uint32_t b) {
     if (b >= rt.svdata.size() / 8) [[unlikely]]
         corrupt_chain(rt);
+}
+
+// Blocks past the used-block bitmap count as free; an area set up by hand may have no bitmap
+// yet, so every entry point first makes it cover the whole area. Then a block that passed
+// check_block also has its bit.
+inline void cover_area(Runtime& rt) {
+    std::size_t const words = (rt.svdata.size() / 8 + 63) / 64;
+    if (rt.used_blocks.size() < words) [[unlikely]]
+        rt.used_blocks.resize(words, 0);
 }
 
 inline uint16_t link_of(Runtime& rt, uint32_t b) {
@@ -30,16 +38,26 @@ inline uint16_t link_of(Runtime& rt, uint32_t b) {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
+inline uint64_t block_bit(uint32_t b) { return uint64_t{1} << (b % 64); }
+
+// Links block b to `link` (another block or the end mark, never 0): b is in use.
 inline void set_link(Runtime& rt, uint32_t b, uint16_t link) {
     check_block(rt, b);
     uint8_t* p = rt.svdata.data() + 8 * b;
     p[0] = static_cast<uint8_t>(link >> 8);
     p[1] = static_cast<uint8_t>(link);
-    if (b / 64 >= rt.used_blocks.size()) [[unlikely]]
-        rt.used_blocks.resize((rt.svdata.size() / 8 + 63) / 64, 0);  // an area set up by hand
-    uint64_t bit = uint64_t{1} << (b % 64);
-    if (link == 0) rt.used_blocks[b / 64] &= ~bit;
-    else rt.used_blocks[b / 64] |= bit;
+    rt.used_blocks[b / 64] |= block_bit(b);
+}
+
+// Sets the link of block b to 0 (free) and returns the link it had.
+inline uint16_t free_block(Runtime& rt, uint32_t b) {
+    check_block(rt, b);
+    uint8_t* p = rt.svdata.data() + 8 * b;
+    uint16_t const link = static_cast<uint16_t>(p[0] << 8 | p[1]);
+    p[0] = 0;
+    p[1] = 0;
+    rt.used_blocks[b / 64] &= ~block_bit(b);
+    return link;
 }
 
 inline uint8_t* block_chars(Runtime& rt, uint32_t b) {
@@ -71,21 +89,23 @@ void moresvdata(Runtime& rt, uint32_t theneed) {
     rt.svdatamax += theneed;
 }
 
+// Blocks below this number lie inside the usable area: a block whose offset 8c is beyond
+// svdatamax - 16 is never used.
+inline uint32_t usable_blocks(Runtime const& rt) { return rt.svdatamax < 16 ? 0 : (rt.svdatamax - 16) / 8 + 1; }
+
+[[nodiscard]] inline bool beyond_limit(Runtime const& rt, uint32_t c) { return c >= usable_blocks(rt); }
+
 // The candidate block c lies beyond the usable area: the Windows flavour grows it, the DOS
 // flavour's area is exhausted and the run ends with `error`.
 void at_limit(Runtime& rt, uint32_t c, unsigned error) {
-    while (static_cast<uint64_t>(c) * 8 > static_cast<uint64_t>(rt.svdatamax) - 16 || rt.svdatamax < 16) {
+    while (beyond_limit(rt, c)) {
         if (rt.flavour == FlavourKind::windows) moresvdata(rt, 8 * c - rt.svdatamax + 16);
         else fatal_error(rt, error);
     }
 }
 
-[[nodiscard]] bool beyond_limit(Runtime const& rt, uint32_t c) {
-    return rt.svdatamax < 16 || static_cast<uint64_t>(c) * 8 > static_cast<uint64_t>(rt.svdatamax) - 16;
-}
-
 // The first block at or above c whose used bit is clear (blocks past the bitmap are free).
-uint32_t next_unused(Runtime const& rt, uint32_t c) {
+inline uint32_t next_unused(Runtime const& rt, uint32_t c) {
     std::size_t w = c / 64;
     if (w >= rt.used_blocks.size()) return c;
     uint64_t free_bits = ~rt.used_blocks[w] & (~uint64_t{0} << (c % 64));
@@ -105,24 +125,50 @@ uint32_t find_free(Runtime& rt, uint32_t c, unsigned skip_error) {
     return c;
 }
 
-// The block after a full one, where the search for the next free block starts.
-uint32_t next_candidate(Runtime& rt, uint32_t current, unsigned move_error) {
+// Past the usable area: the block after the full block `current` fails with move_error,
+// a block further up with skip_error (the Windows flavour grows the area instead).
+[[gnu::noinline]] uint32_t next_free_at_limit(Runtime& rt, uint32_t current, unsigned move_error, unsigned skip_error) {
     uint32_t c = current + 1;
     if (beyond_limit(rt, c)) at_limit(rt, c, move_error);
-    return c;
+    return find_free(rt, c, skip_error);
 }
 
-// The next free block after the full block `current`: usually the one right after it.
+// The next free block after the full block `current`, where the search resumes.
 inline uint32_t next_free_after(Runtime& rt, uint32_t current, unsigned move_error, unsigned skip_error) {
-    uint32_t c = current + 1;
-    if (!beyond_limit(rt, c) && c / 64 < rt.used_blocks.size() && (rt.used_blocks[c / 64] >> (c % 64) & 1) == 0) [[likely]]
+    uint32_t c = next_unused(rt, current + 1);
+    if (c < usable_blocks(rt)) [[likely]]
         return c;
-    return find_free(rt, next_candidate(rt, current, move_error), skip_error);
+    return next_free_at_limit(rt, current, move_error, skip_error);
 }
 
 inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
     if (n == chars_per_block) std::memcpy(to, from, chars_per_block);  // one fixed-size move
     else for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+// Where a chain being written ends: its last block and how many characters that holds.
+struct ChainEnd {
+    uint32_t block;
+    uint32_t used;
+};
+
+// Writes count characters of source after the end of a chain, taking a new block whenever
+// the last one is full. The source never lies in the blocks being written: those were free.
+ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t count, unsigned move_error,
+                    unsigned skip_error) {
+    while (count > 0) {
+        if (at.used == chars_per_block) {
+            uint32_t const next = next_free_after(rt, at.block, move_error, skip_error);
+            set_link(rt, at.block, static_cast<uint16_t>(next));
+            at = {next, 0};
+        }
+        uint32_t n = 0;
+        uint8_t const* from = source.piece(std::min(chars_per_block - at.used, count), n);
+        copy_chars(block_chars(rt, at.block) + at.used, from, n);
+        at.used += n;
+        count -= n;
+    }
+    return at;
 }
 
 // Releases a variable's chain by following links to the end mark.
@@ -131,31 +177,20 @@ void release_chain_to_end(Runtime& rt, uint32_t f) {
     uint32_t guard = static_cast<uint32_t>(rt.svdata.size() / 8) + 1;
     uint32_t b = f;
     while (guard-- > 0) {
-        uint16_t link = link_of(rt, b);
-        set_link(rt, b, 0);
+        uint16_t const link = free_block(rt, b);
         if (link == end_mark || link == 0) return;
         b = link;
     }
 }
 
-// Stores a text of 4 or more characters into fresh blocks for the variable or element
-// descriptor d, starting the search at firstemptyblock.
-void store_in_blocks(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len, unsigned move_error,
-                     unsigned skip_error) {
-    uint32_t b = find_free(rt, rt.firstemptyblock, skip_error);
+// Stores the source text (4 or more characters) into fresh blocks for the variable or
+// element descriptor d, starting the search at firstemptyblock.
+void store_in_blocks(Runtime& rt, uint8_t* d, StringSource& source, unsigned move_error, unsigned skip_error) {
+    uint32_t const b = find_free(rt, rt.firstemptyblock, skip_error);
     set_desc_block(d, b);
-    uint32_t done = 0;
-    while (true) {
-        uint32_t n = std::min(chars_per_block, len - done);
-        copy_chars(block_chars(rt, b), chars + done, n);
-        done += n;
-        if (done == len) break;
-        uint32_t next = next_free_after(rt, b, move_error, skip_error);
-        set_link(rt, b, static_cast<uint16_t>(next));
-        b = next;
-    }
-    set_link(rt, b, end_mark);
-    rt.firstemptyblock = b + 1;
+    ChainEnd const end = fill_chain(rt, {b, 0}, source, source.left(), move_error, skip_error);
+    set_link(rt, end.block, end_mark);
+    rt.firstemptyblock = end.block + 1;
 }
 
 uint8_t* string_var_descriptor(Runtime& rt, uint16_t number, unsigned error) {
@@ -173,28 +208,50 @@ uint8_t* element_descriptor(Runtime& rt, uint32_t thedata) {
     return &rt.freespace[thedata];
 }
 
-// Stores at most 65535 characters: a descriptor cannot record more.
-uint32_t storable(uint32_t len) { return std::min<uint32_t>(len, 65535); }
 
 }  // namespace
 
 uint32_t descriptor_length(uint8_t const* d) { return static_cast<uint32_t>(d[1] << 8 | d[2]); }
 
-void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len) {
-    uint8_t* d = string_var_descriptor(rt, number, 511);
-    len = storable(len);
+namespace {
+
+void store_variable(Runtime& rt, uint8_t* d, StringSource& source) {
+    cover_area(rt);
     if (descriptor_length(d) >= 4) release_chain_to_end(rt, desc_block(d));
+    uint32_t const len = source.length();
     set_desc_length(d, len);
     if (len <= 3) {
-        if (len > 0) std::memcpy(d + 3, chars, len);
+        source.read(d + 3, len);
         return;
     }
-    store_in_blocks(rt, d, chars, len, 242, 243);
+    store_in_blocks(rt, d, source, 242, 243);
+}
+
+// A flat text as a source; it yields at most 65535 characters, all a descriptor can record.
+StringSource text_source(Runtime& rt, uint8_t const* chars, uint32_t len) {
+    return StringSource(rt, tag::function, 0, 0, chars, len, 0, 0, false);
+}
+
+}  // namespace
+
+void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len) {
+    uint8_t* d = string_var_descriptor(rt, number, 511);
+    StringSource source = text_source(rt, chars, len);
+    store_variable(rt, d, source);
+}
+
+void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
+    // The temporary keeps its blocks, so the variable's release and its new blocks never
+    // touch the text being copied.
+    StringSource source(rt, tag::string_temp, temp, 0, nullptr, 0, 515, 515, true);
+    store_variable(rt, string_var_descriptor(rt, number, 511), source);
 }
 
 void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len) {
     uint8_t* d = element_descriptor(rt, thedata);
-    len = storable(len);
+    cover_area(rt);
+    StringSource source = text_source(rt, chars, len);
+    len = source.length();
     uint32_t old = descriptor_length(d);
     if (old >= 4) erasestring(rt, desc_block(d), old);
     else if (old >= 1) std::memset(d, 0, 6);
@@ -207,33 +264,64 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
         rt.host->write_stdout("svdatap error...");
         rt.host->wait_for_key();
     }
-    store_in_blocks(rt, d, chars, len, 525, 241);
+    store_in_blocks(rt, d, source, 525, 241);
 }
 
 void erasestring(Runtime& rt, uint32_t block, uint32_t length) {
+    cover_area(rt);
     if (block < rt.firstemptyblock) rt.firstemptyblock = block;
     while (length > 0) {
-        uint16_t link = link_of(rt, block);
-        set_link(rt, block, 0);
+        uint16_t const link = free_block(rt, block);
         length = length > chars_per_block ? length - chars_per_block : 0;
         if (length > 0 && (link == end_mark || link == 0)) return;  // chain shorter than its length
         block = link;
     }
 }
 
+namespace {
+
+// A copy starts a temporary's chain in the first free block, even for an empty text.
+ChainEnd start_temp_chain(Runtime& rt, uint8_t* d) {
+    uint32_t const b = find_free(rt, 0, 244);
+    set_desc_block(d, b);
+    return {b, 0};
+}
+
+// An append continues after the l0 characters already in the temporary.
+ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint32_t l0) {
+    uint32_t current = desc_block(d);
+    // An empty temporary names the block its copy chose; should that block have been
+    // taken since, start from a free one instead of writing into another text.
+    if (l0 == 0 && link_of(rt, current) != 0) {
+        current = find_free(rt, 0, 244);
+        set_desc_block(d, current);
+    }
+    uint32_t walked = 0;
+    while (l0 - walked > chars_per_block) {
+        current = link_of(rt, current);
+        walked += chars_per_block;
+    }
+    return {current, l0 - walked};
+}
+
+}  // namespace
+
 void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16_t tonum, uint32_t sarraye,
                 uint8_t const* chars, uint32_t len) {
     uint8_t* d = string_temp_descriptor(rt, tonum, 513);
+    cover_area(rt);
     uint32_t l0 = descriptor_length(d);
     if (type1 == tag::single_const) fatal_error(rt, 600);
-    // A temporary copied onto itself: read the text before its blocks are released.
-    std::unique_ptr<Text> self_copy;
-    if (addnew == 0 && type1 == tag::string_temp && fromnum == tonum) {
-        self_copy.reset(new Text);
-        read_string_temp(rt, fromnum, *self_copy, 514);
+    // A temporary copied onto itself, or appended to itself: its text is read before its
+    // blocks are released or extended.
+    std::unique_ptr<Text> self;
+    if (type1 == tag::string_temp && fromnum == tonum) {
+        self.reset(new Text);
+        if (addnew == 0) read_string_temp(rt, fromnum, *self, 514);
+        else self->len = StringSource(rt, type1, fromnum, 0, nullptr, 0, 514, 514, false).read(self->chars, l0);
         type1 = tag::function;
-        chars = self_copy->chars;
-        len = self_copy->len;
+        chars = self->chars;
+        len = self->len;
     }
     if (addnew == 0 && l0 > 0) erasestring(rt, desc_block(d), l0);
     StringSource source(rt, type1, fromnum, sarraye, chars, len, 514, 514, false);
@@ -242,52 +330,9 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
     s = std::min<uint32_t>(s, 65535 - std::min<uint32_t>(base, 65535));
     uint32_t total = base + s;
     set_desc_length(d, total);
-
-    uint32_t current;
-    uint32_t used;
-    if (addnew == 0) {
-        current = find_free(rt, 0, 244);
-        set_desc_block(d, current);
-        used = 0;
-    } else {
-        current = desc_block(d);
-        // An empty temporary names the block its copy chose; should that block have been
-        // taken since, start from a free one instead of writing into another text.
-        if (l0 == 0 && link_of(rt, current) != 0) {
-            current = find_free(rt, 0, 244);
-            set_desc_block(d, current);
-        }
-        uint32_t walked = 0;
-        while (l0 - walked > chars_per_block) {
-            current = link_of(rt, current);
-            walked += chars_per_block;
-        }
-        used = l0 - walked;
-    }
-    // The source is read in one pass first: it never shares blocks with the temporary's new
-    // chain, and block-sized pieces then fill the chain without per-piece reader calls.
-    std::unique_ptr<Text> staged;
-    uint8_t const* from = source.flat();
-    if (from == nullptr && s > 0) {
-        staged.reset(new Text);
-        source.read(staged->chars, s);
-        from = staged->chars;
-    }
-    uint32_t remaining = s;
-    while (remaining > 0) {
-        if (used == chars_per_block) {
-            uint32_t next = next_free_after(rt, current, 245, 244);
-            set_link(rt, current, static_cast<uint16_t>(next));
-            current = next;
-            used = 0;
-        }
-        uint32_t n = std::min(chars_per_block - used, remaining);
-        copy_chars(block_chars(rt, current) + used, from, n);
-        from += n;
-        used += n;
-        remaining -= n;
-    }
-    if (total > 0) set_link(rt, current, end_mark);
+    ChainEnd at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, l0);
+    at = fill_chain(rt, at, source, s, 245, 244);
+    if (total > 0) set_link(rt, at.block, end_mark);
 }
 
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error) {
@@ -364,31 +409,77 @@ void StringSource::start_chain(uint16_t block) {
     m_in_block = 0;
 }
 
+// Moves on to the block the current (full) one links to.
+inline void StringSource::next_block() {
+    uint8_t const* p = m_rt.svdata.data() + 8 * m_block;
+    m_block = static_cast<uint32_t>(p[0] << 8 | p[1]);
+    m_in_block = 0;
+    if (m_block >= m_rt.svdata.size() / 8) [[unlikely]]
+        corrupt_chain(m_rt);
+}
+
 uint32_t StringSource::read(uint8_t* out, uint32_t n) {
     n = std::min(n, m_left);
+    if (n == 0) return 0;
+    m_left -= n;
     if (m_flat != nullptr) {
-        if (n > 0) std::memcpy(out, m_flat, n);
+        std::memcpy(out, m_flat, n);
         m_flat += n;
-        m_left -= n;
         return n;
     }
-    uint8_t const* area = m_rt.svdata.data();
-    uint32_t const blocks = static_cast<uint32_t>(m_rt.svdata.size() / 8);
-    if (n > 0 && m_block >= blocks) corrupt_chain(m_rt);
-    uint32_t copied = 0;
-    while (copied < n) {
-        if (m_in_block == chars_per_block) {
-            uint8_t const* p = area + 8 * m_block;
-            m_block = static_cast<uint32_t>(p[0] << 8 | p[1]);
-            if (m_block >= blocks) [[unlikely]]
-                corrupt_chain(m_rt);
-            m_in_block = 0;
-        }
-        uint32_t k = std::min(chars_per_block - m_in_block, n - copied);
-        copy_chars(out + copied, area + 8 * m_block + 2 + m_in_block, k);
-        m_in_block += k;
-        copied += k;
+    if (m_block >= m_rt.svdata.size() / 8) [[unlikely]]
+        corrupt_chain(m_rt);
+    // The rest of the current block, then whole blocks, then the start of the last one.
+    uint32_t k = std::min(chars_per_block - m_in_block, n);
+    copy_chars(out, m_rt.svdata.data() + 8 * m_block + 2 + m_in_block, k);
+    m_in_block += k;
+    uint32_t copied = k;
+    while (n - copied >= chars_per_block) {
+        next_block();
+        std::memcpy(out + copied, m_rt.svdata.data() + 8 * m_block + 2, chars_per_block);
+        m_in_block = chars_per_block;
+        copied += chars_per_block;
     }
-    m_left -= copied;
-    return copied;
+    if (copied < n) {
+        next_block();
+        m_in_block = n - copied;
+        copy_chars(out + copied, m_rt.svdata.data() + 8 * m_block + 2, m_in_block);
+    }
+    return n;
+}
+
+void StringSource::skip(uint32_t n) {
+    n = std::min(n, m_left);
+    if (n == 0) return;
+    m_left -= n;
+    if (m_flat != nullptr) {
+        m_flat += n;
+        return;
+    }
+    if (m_block >= m_rt.svdata.size() / 8) [[unlikely]]
+        corrupt_chain(m_rt);
+    uint32_t at = m_in_block + n;  // position counted from the start of the current block
+    while (at > chars_per_block) {
+        next_block();
+        at -= chars_per_block;
+    }
+    m_in_block = at;
+}
+
+uint8_t const* StringSource::piece(uint32_t max, uint32_t& n) {
+    n = std::min(max, m_left);
+    if (m_flat != nullptr) {
+        uint8_t const* p = m_flat;
+        m_flat += n;
+        m_left -= n;
+        return p;
+    }
+    if (m_in_block == chars_per_block) next_block();
+    else if (m_block >= m_rt.svdata.size() / 8) [[unlikely]]
+        corrupt_chain(m_rt);
+    n = std::min(n, chars_per_block - m_in_block);
+    m_left -= n;
+    uint8_t const* p = m_rt.svdata.data() + 8 * m_block + 2 + m_in_block;
+    m_in_block += n;
+    return p;
 }

@@ -8,6 +8,8 @@ struct Runtime;
 struct Text;
 
 void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len);
+// The text of string temporary `temp` (read as getdata reads it) into string variable number.
+void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp);
 void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len);
 // Copies (addnew 0) or appends (addnew 1) a string operand to temporary tonum. For tag 5 the
 // element's descriptor offset is sarraye; for tag 253 the text is chars/len.

@@ -14,13 +14,22 @@ public:
                  unsigned var_error, unsigned temp_error, bool cut);
 
     [[nodiscard]] uint32_t length() const { return m_length; }
+    // Characters not read yet.
+    [[nodiscard]] uint32_t left() const { return m_left; }
     // The text itself when it lies in one piece (inline, literal or buffer), else null.
     [[nodiscard]] uint8_t const* flat() const { return m_flat; }
     // Copies up to n characters into out and returns how many were copied.
     uint32_t read(uint8_t* out, uint32_t n);
+    // Passes over up to n characters without copying them.
+    void skip(uint32_t n);
+    // The next characters that lie together (the rest of the current block, or of a flat
+    // text), at most max of them (max >= 1 and characters left): their count goes to n.
+    // The pointer is valid until the string text area next grows.
+    uint8_t const* piece(uint32_t max, uint32_t& n);
 
 private:
     void start_chain(uint16_t block);
+    void next_block();
 
     Runtime& m_rt;
     uint32_t m_length = 0;
