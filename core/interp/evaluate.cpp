@@ -402,6 +402,43 @@ RecordHandler double_handler(uint8_t op) {
     return op == op_add ? plain_double_record<op_add, Any> : op == op_sub ? plain_double_record<op_sub, Any> : plain_double_record<op_mul, Any>;
 }
 
+// Plain operands whose kinds are fixed at decode time: the loads need no kind test.
+template <OperandKind K>
+inline double load_kind(void const* p) {
+    if constexpr (K == OperandKind::int16) return *static_cast<int16_t const*>(p);
+    else if constexpr (K == OperandKind::single) return *static_cast<float const*>(p);
+    else return *static_cast<double const*>(p);
+}
+
+template <uint8_t Op, OperandKind L, OperandKind R>
+void typed_double_record(Runtime&, DecodedRecord const& rec) {
+    double l = load_kind<L>(rec.left.at);
+    double r = load_kind<R>(rec.right.at);
+    *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
+}
+
+template <uint8_t Op, OperandKind L>
+RecordHandler typed_double_for_right(OperandKind r) {
+    switch (r) {
+    case OperandKind::int16: return typed_double_record<Op, L, OperandKind::int16>;
+    case OperandKind::single: return typed_double_record<Op, L, OperandKind::single>;
+    default: return typed_double_record<Op, L, OperandKind::real>;
+    }
+}
+
+template <uint8_t Op>
+RecordHandler typed_double_for(OperandKind l, OperandKind r) {
+    switch (l) {
+    case OperandKind::int16: return typed_double_for_right<Op, OperandKind::int16>(r);
+    case OperandKind::single: return typed_double_for_right<Op, OperandKind::single>(r);
+    default: return typed_double_for_right<Op, OperandKind::real>(r);
+    }
+}
+
+RecordHandler typed_double_handler(uint8_t op, OperandKind l, OperandKind r) {
+    return op == op_add ? typed_double_for<op_add>(l, r) : op == op_sub ? typed_double_for<op_sub>(l, r) : typed_double_for<op_mul>(l, r);
+}
+
 bool plain_kind(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::single || k == OperandKind::real; }
 
 
@@ -439,7 +476,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
             rec.run = any ? int_handler<double, true>(rec.op) : int_handler<double>(rec.op);
         } else {
             rec.out = &rt.statementarea[rec.r];
-            rec.run = any ? double_handler<true>(rec.op) : double_handler<false>(rec.op);
+            rec.run = any ? double_handler<true>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
         }
         return;
     }
