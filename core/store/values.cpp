@@ -26,13 +26,6 @@ void Text::append(uint8_t const* p, uint32_t n) {
 
 namespace {
 
-// Conversion toward zero, keeping the low bits; values beyond 64 bits (and NaN) give 0,
-// the low bits of the indefinite integer.
-int64_t truncate64(double v) {
-    if (!(std::fabs(v) < 9.2e18)) return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
 template <typename T>
 T& checked(Runtime& rt, std::vector<T>& table, uint16_t index, unsigned error) {
     if (index >= table.size()) fatal_error(rt, error);
@@ -99,8 +92,6 @@ private:
 
 }  // namespace
 
-int16_t to_int16(double v) { return static_cast<int16_t>(static_cast<uint16_t>(truncate64(v))); }
-int32_t to_int32(double v) { return static_cast<int32_t>(static_cast<uint32_t>(truncate64(v))); }
 
 // Element readers shared with the evaluator.
 double read_numeric_element(Runtime& rt, uint8_t t, uint32_t at) {

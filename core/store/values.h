@@ -2,6 +2,7 @@
 // Reading any operand (getdata) and storing a number into any numeric target (putdata),
 // plus the text buffer every string reader fills.
 #include <cstdint>
+#include <climits>
 
 struct Runtime;
 
@@ -52,8 +53,14 @@ double getdata_next(Runtime& rt, Text* text, uint8_t* tag_out = nullptr, uint16_
 void putdata(Runtime& rt, uint8_t t, uint16_t index, double value);
 
 // Conversions shared by every store: truncation toward zero keeping the low bits.
-[[nodiscard]] int16_t to_int16(double v);
-[[nodiscard]] int32_t to_int32(double v);
+// Values beyond 64 bits (and NaN) give 0, the low bits of the indefinite integer.
+[[nodiscard]] inline int64_t truncate64(double v) {
+    if (!(v < 9.2e18 && v > -9.2e18)) [[unlikely]]
+        return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+[[nodiscard]] inline int16_t to_int16(double v) { return static_cast<int16_t>(static_cast<uint16_t>(truncate64(v))); }
+[[nodiscard]] inline int32_t to_int32(double v) { return static_cast<int32_t>(static_cast<uint32_t>(truncate64(v))); }
 [[nodiscard]] inline float to_single(double v) { return static_cast<float>(v); }
 
 // Array element access by byte offset in freespace (little-endian, as the variable tables).
