@@ -261,6 +261,16 @@ namespace {
         return;
     }
     default: {
+        // A temporary into a string variable named without an expression block: the text
+        // goes from the temporary's blocks straight into the variable's new ones.
+        uint16_t const target = rt.runpoint;
+        if (ts == tag::string_temp && opcode != field_assignment &&
+            rt.runtime[static_cast<uint16_t>(target + 1)] == code::end_of_expression &&
+            rt.runtime[static_cast<uint16_t>(target + 2)] == tag::string_var) {
+            rt.runpoint = static_cast<uint16_t>(target + 5);
+            putstring_from_temp(rt, code::peek_word(rt, static_cast<uint16_t>(target + 3)), is);
+            return;
+        }
         Text text;
         double value = getdata(rt, ts, is, &text);
         skip_or_evaluate(rt);
