@@ -32,13 +32,66 @@ inline void cover_area(Runtime& rt) {
         rt.used_blocks.resize(words, 0);
 }
 
+inline uint64_t block_bit(uint32_t b) { return uint64_t{1} << (b % 64); }
+
+// Blocks below this number lie inside the usable area: a block whose offset 8c is beyond
+// svdatamax - 16 is never used.
+inline uint32_t usable_blocks(Runtime const& rt) { return rt.svdatamax < 16 ? 0 : (rt.svdatamax - 16) / 8 + 1; }
+
+// The area as the chain loops see it until it next grows. The pointers are copied because
+// a character stored through a byte pointer may alias the vectors' own pointers, which
+// would then be loaded again after every store.
+struct AreaView {
+    explicit AreaView(Runtime& rt)
+        : rt(&rt), area(rt.svdata.data()), bits(rt.used_blocks.data()), words(rt.used_blocks.size()),
+          blocks(static_cast<uint32_t>(rt.svdata.size() / 8)), usable(usable_blocks(rt)) {}
+
+    void check(uint32_t b) const {
+        if (b >= blocks) [[unlikely]]
+            corrupt_chain(*rt);
+    }
+    uint8_t* chars(uint32_t b) const { return area + 8 * b + 2; }
+    uint16_t link(uint32_t b) const { return static_cast<uint16_t>(area[8 * b] << 8 | area[8 * b + 1]); }
+    // Links the checked block b to `link` (another block or the end mark): b is in use.
+    void set_link(uint32_t b, uint16_t link) const {
+        area[8 * b] = static_cast<uint8_t>(link >> 8);
+        area[8 * b + 1] = static_cast<uint8_t>(link);
+        bits[b / 64] |= block_bit(b);
+    }
+    // Frees the checked block b and returns the link it had.
+    uint16_t free(uint32_t b) const {
+        uint16_t const old = link(b);
+        area[8 * b] = 0;
+        area[8 * b + 1] = 0;
+        bits[b / 64] &= ~block_bit(b);
+        return old;
+    }
+
+    // The first block at or above c whose used bit is clear (blocks past the bitmap are free).
+    uint32_t next_unused(uint32_t c) const {
+        std::size_t w = c / 64;
+        if (w >= words) return c;
+        uint64_t free_bits = ~bits[w] & (~uint64_t{0} << (c % 64));
+        while (free_bits == 0) {
+            if (++w >= words) return static_cast<uint32_t>(w * 64);
+            free_bits = ~bits[w];
+        }
+        return static_cast<uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(free_bits)));
+    }
+
+    Runtime* rt;
+    uint8_t* area;
+    uint64_t* bits;  // covers the area (cover_area)
+    std::size_t words;
+    uint32_t blocks;
+    uint32_t usable;
+};
+
 inline uint16_t link_of(Runtime& rt, uint32_t b) {
     check_block(rt, b);
     uint8_t const* p = rt.svdata.data() + 8 * b;
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
-
-inline uint64_t block_bit(uint32_t b) { return uint64_t{1} << (b % 64); }
 
 // Links block b to `link` (another block or the end mark, never 0): b is in use.
 inline void set_link(Runtime& rt, uint32_t b, uint16_t link) {
@@ -47,17 +100,6 @@ inline void set_link(Runtime& rt, uint32_t b, uint16_t link) {
     p[0] = static_cast<uint8_t>(link >> 8);
     p[1] = static_cast<uint8_t>(link);
     rt.used_blocks[b / 64] |= block_bit(b);
-}
-
-// Sets the link of block b to 0 (free) and returns the link it had.
-inline uint16_t free_block(Runtime& rt, uint32_t b) {
-    check_block(rt, b);
-    uint8_t* p = rt.svdata.data() + 8 * b;
-    uint16_t const link = static_cast<uint16_t>(p[0] << 8 | p[1]);
-    p[0] = 0;
-    p[1] = 0;
-    rt.used_blocks[b / 64] &= ~block_bit(b);
-    return link;
 }
 
 inline uint8_t* block_chars(Runtime& rt, uint32_t b) {
@@ -89,10 +131,6 @@ void moresvdata(Runtime& rt, uint32_t theneed) {
     rt.svdatamax += theneed;
 }
 
-// Blocks below this number lie inside the usable area: a block whose offset 8c is beyond
-// svdatamax - 16 is never used.
-inline uint32_t usable_blocks(Runtime const& rt) { return rt.svdatamax < 16 ? 0 : (rt.svdatamax - 16) / 8 + 1; }
-
 [[nodiscard]] inline bool beyond_limit(Runtime const& rt, uint32_t c) { return c >= usable_blocks(rt); }
 
 // The candidate block c lies beyond the usable area: the Windows flavour grows it, the DOS
@@ -104,17 +142,7 @@ void at_limit(Runtime& rt, uint32_t c, unsigned error) {
     }
 }
 
-// The first block at or above c whose used bit is clear (blocks past the bitmap are free).
-inline uint32_t next_unused(Runtime const& rt, uint32_t c) {
-    std::size_t w = c / 64;
-    if (w >= rt.used_blocks.size()) return c;
-    uint64_t free_bits = ~rt.used_blocks[w] & (~uint64_t{0} << (c % 64));
-    while (free_bits == 0) {
-        if (++w >= rt.used_blocks.size()) return static_cast<uint32_t>(w * 64);
-        free_bits = ~rt.used_blocks[w];
-    }
-    return static_cast<uint32_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(free_bits)));
-}
+inline uint32_t next_unused(Runtime& rt, uint32_t c) { return AreaView(rt).next_unused(c); }
 
 // The first free block at or above c, as a scan would find it: every block in between is
 // taken, and a block whose bit is clear has link 0. Past the usable area the Windows
@@ -146,6 +174,31 @@ inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
     else for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
+}  // namespace
+
+// The next 6 characters when they lie together in one block or in a flat text. `area` and
+// `blocks` are the string text area as it is now.
+inline uint8_t const* StringSource::whole_block(uint8_t const* area, uint32_t blocks) {
+    if (m_left < chars_per_block) return nullptr;
+    if (m_flat != nullptr) {
+        uint8_t const* p = m_flat;
+        m_flat += chars_per_block;
+        m_left -= chars_per_block;
+        return p;
+    }
+    uint32_t b = m_block;
+    if (m_in_block == chars_per_block) b = static_cast<uint32_t>(area[8 * b] << 8 | area[8 * b + 1]);
+    else if (m_in_block != 0) return nullptr;
+    if (b >= blocks) [[unlikely]]
+        corrupt_chain(m_rt);
+    m_block = b;
+    m_in_block = chars_per_block;
+    m_left -= chars_per_block;
+    return area + 8 * b + 2;
+}
+
+namespace {
+
 // Where a chain being written ends: its last block and how many characters that holds.
 struct ChainEnd {
     uint32_t block;
@@ -156,15 +209,31 @@ struct ChainEnd {
 // the last one is full. The source never lies in the blocks being written: those were free.
 ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t count, unsigned move_error,
                     unsigned skip_error) {
+    if (count == 0) return at;
+    AreaView v(rt);
+    v.check(at.block);
     while (count > 0) {
         if (at.used == chars_per_block) {
-            uint32_t const next = next_free_after(rt, at.block, move_error, skip_error);
-            set_link(rt, at.block, static_cast<uint16_t>(next));
+            uint32_t next = v.next_unused(at.block + 1);
+            if (next >= v.usable) [[unlikely]] {
+                next = next_free_at_limit(rt, at.block, move_error, skip_error);
+                v = AreaView(rt);
+            }
+            v.check(next);
+            v.set_link(at.block, static_cast<uint16_t>(next));
             at = {next, 0};
+        }
+        if (at.used == 0) {
+            if (uint8_t const* whole = source.whole_block(v.area, v.blocks)) {
+                std::memcpy(v.chars(at.block), whole, chars_per_block);
+                at.used = chars_per_block;
+                count -= chars_per_block;
+                continue;
+            }
         }
         uint32_t n = 0;
         uint8_t const* from = source.piece(std::min(chars_per_block - at.used, count), n);
-        copy_chars(block_chars(rt, at.block) + at.used, from, n);
+        copy_chars(v.chars(at.block) + at.used, from, n);
         at.used += n;
         count -= n;
     }
@@ -174,10 +243,12 @@ ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t cou
 // Releases a variable's chain by following links to the end mark.
 void release_chain_to_end(Runtime& rt, uint32_t f) {
     if (f < rt.firstemptyblock) rt.firstemptyblock = f;
-    uint32_t guard = static_cast<uint32_t>(rt.svdata.size() / 8) + 1;
+    AreaView const v(rt);
+    uint32_t guard = v.blocks + 1;
     uint32_t b = f;
     while (guard-- > 0) {
-        uint16_t const link = free_block(rt, b);
+        v.check(b);
+        uint16_t const link = v.free(b);
         if (link == end_mark || link == 0) return;
         b = link;
     }
@@ -270,8 +341,10 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
 void erasestring(Runtime& rt, uint32_t block, uint32_t length) {
     cover_area(rt);
     if (block < rt.firstemptyblock) rt.firstemptyblock = block;
+    AreaView const v(rt);
     while (length > 0) {
-        uint16_t const link = free_block(rt, block);
+        v.check(block);
+        uint16_t const link = v.free(block);
         length = length > chars_per_block ? length - chars_per_block : 0;
         if (length > 0 && (link == end_mark || link == 0)) return;  // chain shorter than its length
         block = link;
@@ -411,11 +484,10 @@ void StringSource::start_chain(uint16_t block) {
 
 // Moves on to the block the current (full) one links to.
 inline void StringSource::next_block() {
-    uint8_t const* p = m_rt.svdata.data() + 8 * m_block;
-    m_block = static_cast<uint32_t>(p[0] << 8 | p[1]);
+    AreaView const v(m_rt);
+    m_block = v.link(m_block);
     m_in_block = 0;
-    if (m_block >= m_rt.svdata.size() / 8) [[unlikely]]
-        corrupt_chain(m_rt);
+    v.check(m_block);
 }
 
 uint32_t StringSource::read(uint8_t* out, uint32_t n) {
@@ -427,24 +499,29 @@ uint32_t StringSource::read(uint8_t* out, uint32_t n) {
         m_flat += n;
         return n;
     }
-    if (m_block >= m_rt.svdata.size() / 8) [[unlikely]]
-        corrupt_chain(m_rt);
+    AreaView const v(m_rt);
+    uint32_t b = m_block;
+    v.check(b);
     // The rest of the current block, then whole blocks, then the start of the last one.
     uint32_t k = std::min(chars_per_block - m_in_block, n);
-    copy_chars(out, m_rt.svdata.data() + 8 * m_block + 2 + m_in_block, k);
-    m_in_block += k;
+    copy_chars(out, v.chars(b) + m_in_block, k);
+    uint32_t in_block = m_in_block + k;
     uint32_t copied = k;
     while (n - copied >= chars_per_block) {
-        next_block();
-        std::memcpy(out + copied, m_rt.svdata.data() + 8 * m_block + 2, chars_per_block);
-        m_in_block = chars_per_block;
+        b = v.link(b);
+        v.check(b);
+        std::memcpy(out + copied, v.chars(b), chars_per_block);
+        in_block = chars_per_block;
         copied += chars_per_block;
     }
     if (copied < n) {
-        next_block();
-        m_in_block = n - copied;
-        copy_chars(out + copied, m_rt.svdata.data() + 8 * m_block + 2, m_in_block);
+        b = v.link(b);
+        v.check(b);
+        in_block = n - copied;
+        copy_chars(out + copied, v.chars(b), in_block);
     }
+    m_block = b;
+    m_in_block = in_block;
     return n;
 }
 
@@ -456,13 +533,16 @@ void StringSource::skip(uint32_t n) {
         m_flat += n;
         return;
     }
-    if (m_block >= m_rt.svdata.size() / 8) [[unlikely]]
-        corrupt_chain(m_rt);
+    AreaView const v(m_rt);
+    uint32_t b = m_block;
+    v.check(b);
     uint32_t at = m_in_block + n;  // position counted from the start of the current block
     while (at > chars_per_block) {
-        next_block();
+        b = v.link(b);
+        v.check(b);
         at -= chars_per_block;
     }
+    m_block = b;
     m_in_block = at;
 }
 

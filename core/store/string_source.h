@@ -26,6 +26,9 @@ public:
     // text), at most max of them (max >= 1 and characters left): their count goes to n.
     // The pointer is valid until the string text area next grows.
     uint8_t const* piece(uint32_t max, uint32_t& n);
+    // The next 6 characters when they lie together in one block or in a flat text, else
+    // null (for the block copies of the string heap, which pass the area as it is now).
+    uint8_t const* whole_block(uint8_t const* area, uint32_t blocks);
 
 private:
     void start_chain(uint16_t block);
