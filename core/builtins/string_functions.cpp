@@ -138,7 +138,7 @@ void rtfmid(Runtime& rt, uint16_t, FnResult& result) {
         uint32_t const length = s.length();
         if (start > length) return;
         uint32_t const from = static_cast<uint32_t>(start) - 1;
-        s.read(out->chars, from);  // the skipped characters, overwritten by the part
+        s.skip(from);
         out->len = s.read(out->chars, count < length - from ? count : length - from);
         return;
     }
