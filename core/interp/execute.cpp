@@ -17,8 +17,11 @@ namespace {
 
 void not_a_statement(Runtime& rt, uint8_t) { fatal_error(rt, err::bad_opcode); }
 
+void break_check_then_run(Runtime& rt, uint8_t opcode);
+
 struct DispatchTable {
     std::array<StatementHandler, 256> handler{};
+    std::array<StatementHandler, 256> statement{};  // the statement's own handler
     std::array<char const*, 256> name{};
     constexpr DispatchTable() {
         for (auto& h : handler) h = not_a_statement;
@@ -28,10 +31,19 @@ struct DispatchTable {
     name[code] = #mnemonic;
         KQ_OPCODES(KQ_DISPATCH_ROW)
 #undef KQ_DISPATCH_ROW
+        statement = handler;
+#define KQ_BREAK_CHECK_ROW(code) handler[code] = break_check_then_run;
+        KQ_BREAK_CHECK_OPCODES(KQ_BREAK_CHECK_ROW)
+#undef KQ_BREAK_CHECK_ROW
     }
 };
 
 constexpr DispatchTable dispatch;
+
+void break_check_then_run(Runtime& rt, uint8_t opcode) {
+    loop_check(rt);
+    dispatch.statement[opcode](rt, opcode);
+}
 
 // Resets of a main run (level 0).
 void reset_for_main_run(Runtime& rt) {

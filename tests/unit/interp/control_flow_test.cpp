@@ -235,3 +235,20 @@ TEST(If, ComputedConditionsTakeTheSameRuleTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dispatcher, OutputStatementsAreBreakCheckPoints) {
+    // No jump at all: the PRINT items alone must notice an outside stop.
+    std::string body;
+    for (int i = 0; i < 40; ++i) body += "  PRINT #1\n";
+    InProcess p;
+    ASSERT_TRUE(p.load_listing(program(body)));
+    p.rt.jump_budget = 10;
+    EXPECT_EQ(p.run(), RunEnd::abort);
+    InProcess q;
+    ASSERT_TRUE(q.load_listing(program(body)));
+    EXPECT_EQ(q.run(), RunEnd::normal);
+}
+
+}  // namespace
