@@ -116,7 +116,7 @@ void (*store_for(uint8_t target))(Runtime&, FastAssignment const&) {
 // store_integer and store_other, with the element found from its decoded subscript.
 void element_store(Runtime& rt, FastAssignment const& a) {
     bool const from_integer = integer_source(a.source_operand.kind);
-    double const d = decoded_operand_value(rt, a.source_operand);
+    double const d = decoded_value(rt, a.source_operand);
     int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
     rt.runpoint = a.end;
     switch (a.target_tag) {
@@ -125,7 +125,7 @@ void element_store(Runtime& rt, FastAssignment const& a) {
     case tag::long_var: *static_cast<int32_t*>(a.target) = from_integer ? i : to_int32(d); return;
     default: break;
     }
-    uint32_t at = decoded_element_offset(rt, a.target_operand);
+    uint32_t at = decoded_element(rt, a.target_operand);
     rt.runpoint = a.end;
     if (a.target_tag == tag::int_elem) {
         write_int_element(rt, at, from_integer ? i : to_int16(to_single(d)));

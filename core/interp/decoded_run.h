@@ -1,9 +1,74 @@
 #pragma once
-// Running a decoded block, inline in the statements that run one: each record calls the
-// handler chosen for it, then runpoint stands on the block's result operand.
+// Decoded operands and blocks at run time, inline in the statements that use them: the
+// value of an operand, the element it names, and running a block's records.
+#include <cstring>
+
+#include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
 #include "core/runtime.h"
+#include "core/store/values.h"
 
+// ---- the values of decoded operands (element errors report the position just past the
+// operand, as the byte path would)
+
+inline int32_t decoded_subscript(DecodedOperand const& o) {
+    switch (o.sub_kind) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
+    case OperandKind::single: return to_int32(*static_cast<float const*>(o.at));
+    default: return to_int32(to_single(*static_cast<double const*>(o.at)));
+    }
+}
+
+[[noreturn]] inline void element_error(Runtime& rt, DecodedOperand const& o, unsigned number) {
+    rt.runpoint = o.after;  // where the byte path stands after reading the subscripts
+    fatal_error(rt, number);
+}
+
+// The element a decoded one-dimensional operand names, checked as pointtoarrayelement does.
+inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
+    arrayheader const& a = rt.arrayindex[o.slot];
+    if (a.adimensions != 1) [[unlikely]]
+        element_error(rt, o, 523);
+    if (a.atype == 0) [[unlikely]]
+        element_error(rt, o, err::bad_array_slot);
+    int32_t s = decoded_subscript(o);
+    uint8_t const* header = rt.freespace.data() + a.apointer;
+    int32_t u = static_cast<uint16_t>(header[1] << 8 | header[2]);
+    uint32_t size = o.kind == OperandKind::int_element ? 2 : 4;
+    uint64_t at = a.apointer + 3ull + static_cast<uint64_t>(s) * size;
+    if (s < 0 || s > u || at + size > a.aend) [[unlikely]]
+        element_error(rt, o, err::subscript_out_of_range);
+    return static_cast<uint32_t>(at);
+}
+
+inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
+    switch (o.kind) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
+    case OperandKind::single: return *static_cast<float const*>(o.at);
+    case OperandKind::real: return *static_cast<double const*>(o.at);
+    case OperandKind::single_element: {
+        float f;
+        std::memcpy(&f, rt.freespace.data() + decoded_element(rt, o), 4);
+        return f;
+    }
+    case OperandKind::int_element: {
+        uint8_t const* p = rt.freespace.data() + decoded_element(rt, o);
+        return static_cast<int16_t>(p[0] | p[1] << 8);
+    }
+    case OperandKind::function: rt.runpoint = o.args_at; return getdata(rt, tag::function, o.slot, nullptr);
+    case OperandKind::unary_function: {
+        double x = o.sub_kind == OperandKind::int16 ? *static_cast<int16_t const*>(o.at)
+                   : o.sub_kind == OperandKind::single ? *static_cast<float const*>(o.at)
+                                                       : *static_cast<double const*>(o.at);
+        rt.runpoint = o.after;  // where a maths error is reported
+        return to_single(o.unary(rt, x));
+    }
+    }
+    return 0;
+}
+
+
+// Each record calls the handler chosen for it; runpoint then stands on the result operand.
 inline void run_decoded_block(Runtime& rt, DecodedBlock const& b) {
     for (DecodedRecord const *rec = b.records.get(), *end = rec + b.count; rec != end; ++rec) rec->run(rt, *rec);
     rt.runpoint = b.end;

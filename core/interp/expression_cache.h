@@ -62,10 +62,6 @@ struct FastAssignment {
     uint16_t end;               // runpoint after the statement
 };
 
-// The value and the element offset of a decoded operand (evaluate.cpp); element errors
-// report the position just past the operand.
-double decoded_operand_value(Runtime& rt, DecodedOperand const& o);
-uint32_t decoded_element_offset(Runtime& rt, DecodedOperand const& o);
 
 // An IF whose condition block decodes and whose result is an integer temporary or
 // variable: the condition is read straight from its storage.
