@@ -94,7 +94,7 @@ void fast_store(Runtime&, FastAssignment const& a) {
         else if constexpr (Target == tag::single_var) *static_cast<float*>(a.target) = v;
         else *static_cast<int32_t*>(a.target) = v;
     } else {
-        double v = Source == OperandKind::single ? *static_cast<float const*>(a.source) : *static_cast<double const*>(a.source);
+        double v = plain_value(Source, a.source);
         if constexpr (Target == tag::int_var) *static_cast<int16_t*>(a.target) = to_int16(v);
         else if constexpr (Target == tag::single_var) *static_cast<float*>(a.target) = to_single(v);
         else *static_cast<int32_t*>(a.target) = to_int32(v);
@@ -144,6 +144,7 @@ void choose_store(FastAssignment& a) {
     switch (a.source_kind) {
     case OperandKind::int16: a.store = store_for<OperandKind::int16>(a.target_tag); break;
     case OperandKind::single: a.store = store_for<OperandKind::single>(a.target_tag); break;
+    case OperandKind::int32: a.store = store_for<OperandKind::int32>(a.target_tag); break;
     default: a.store = store_for<OperandKind::real>(a.target_tag); break;
     }
 }

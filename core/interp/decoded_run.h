@@ -15,7 +15,7 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
     switch (o.sub_kind) {
     case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
     case OperandKind::single: return to_int32(*static_cast<float const*>(o.at));
-    default: return to_int32(to_single(*static_cast<double const*>(o.at)));
+    default: return to_int32(to_single(plain_value(o.sub_kind, o.at)));  // rounded to single first
     }
 }
 
@@ -46,6 +46,7 @@ inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
     case OperandKind::single: return *static_cast<float const*>(o.at);
     case OperandKind::real: return *static_cast<double const*>(o.at);
+    case OperandKind::int32: return *static_cast<int32_t const*>(o.at);
     case OperandKind::single_element: {
         float f;
         std::memcpy(&f, rt.freespace.data() + decoded_element(rt, o), 4);
@@ -57,9 +58,7 @@ inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     }
     case OperandKind::function: rt.runpoint = o.args_at; return getdata(rt, tag::function, o.slot, nullptr);
     case OperandKind::unary_function: {
-        double x = o.sub_kind == OperandKind::int16 ? *static_cast<int16_t const*>(o.at)
-                   : o.sub_kind == OperandKind::single ? *static_cast<float const*>(o.at)
-                                                       : *static_cast<double const*>(o.at);
+        double x = plain_value(o.sub_kind, o.at);
         rt.runpoint = o.after;  // where a maths error is reported
         return to_single(o.unary(rt, x));
     }

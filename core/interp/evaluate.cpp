@@ -256,13 +256,7 @@ inline T load(OperandKind k, void const* p);
 template <>
 inline int16_t load<int16_t>(OperandKind, void const* p) { return *static_cast<int16_t const*>(p); }
 template <>
-inline double load<double>(OperandKind k, void const* p) {
-    switch (k) {
-    case OperandKind::int16: return *static_cast<int16_t const*>(p);
-    case OperandKind::single: return *static_cast<float const*>(p);
-    default: return *static_cast<double const*>(p);
-    }
-}
+inline double load<double>(OperandKind k, void const* p) { return plain_value(k, p); }
 
 template <uint8_t Op>
 inline int16_t int_op(int16_t l, int16_t r) {
@@ -351,6 +345,7 @@ template <OperandKind K>
 inline double load_kind(void const* p) {
     if constexpr (K == OperandKind::int16) return *static_cast<int16_t const*>(p);
     else if constexpr (K == OperandKind::single) return *static_cast<float const*>(p);
+    else if constexpr (K == OperandKind::int32) return *static_cast<int32_t const*>(p);
     else return *static_cast<double const*>(p);
 }
 
@@ -366,6 +361,7 @@ RecordHandler typed_double_for_right(OperandKind r) {
     switch (r) {
     case OperandKind::int16: return typed_double_record<Op, L, OperandKind::int16>;
     case OperandKind::single: return typed_double_record<Op, L, OperandKind::single>;
+    case OperandKind::int32: return typed_double_record<Op, L, OperandKind::int32>;
     default: return typed_double_record<Op, L, OperandKind::real>;
     }
 }
@@ -375,6 +371,7 @@ RecordHandler typed_double_for(OperandKind l, OperandKind r) {
     switch (l) {
     case OperandKind::int16: return typed_double_for_right<Op, OperandKind::int16>(r);
     case OperandKind::single: return typed_double_for_right<Op, OperandKind::single>(r);
+    case OperandKind::int32: return typed_double_for_right<Op, OperandKind::int32>(r);
     default: return typed_double_for_right<Op, OperandKind::real>(r);
     }
 }
@@ -383,7 +380,7 @@ RecordHandler typed_double_handler(uint8_t op, OperandKind l, OperandKind r) {
     return op == op_add ? typed_double_for<op_add>(l, r) : op == op_sub ? typed_double_for<op_sub>(l, r) : typed_double_for<op_mul>(l, r);
 }
 
-bool plain_kind(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::single || k == OperandKind::real; }
+bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
 
 
 

@@ -74,6 +74,14 @@ bool plain(Runtime& rt, uint8_t t, uint16_t index, bool integer_mode, OperandKin
         if (index >= InterpState::numeric_temporaries) return false;
         kind = OperandKind::real, at = &rt.statementarea[index];
         return true;
+    case tag::long_var:
+        if (index >= rt.runtimelongvars.size()) return false;
+        kind = OperandKind::int32, at = &rt.runtimelongvars[index];
+        return true;
+    case tag::long_const:
+        if (index >= rt.runtimelongc.size()) return false;
+        kind = OperandKind::int32, at = &rt.runtimelongc[index];
+        return true;
     default: return false;
     }
 }

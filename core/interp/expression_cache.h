@@ -12,7 +12,19 @@
 struct Runtime;
 
 // Where a decoded operand's value lives.
-enum class OperandKind : uint8_t { int16, single, real, single_element, int_element, function, unary_function };
+// The plain kinds (int16 to int32) are read straight from storage; the order matters: every
+// kind from single_element on needs more than a load.
+enum class OperandKind : uint8_t { int16, single, real, int32, single_element, int_element, function, unary_function };
+
+// The value of a plain operand.
+inline double plain_value(OperandKind k, void const* p) {
+    switch (k) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(p);
+    case OperandKind::single: return *static_cast<float const*>(p);
+    case OperandKind::int32: return *static_cast<int32_t const*>(p);
+    default: return *static_cast<double const*>(p);
+    }
+}
 
 struct DecodedOperand {
     OperandKind kind;

@@ -186,3 +186,28 @@ TEST(Evaluator, NumericFunctionsInsideRecordsGiveTheFunctionsOwnResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluator, LongOperandsInDecodedRecordsAndAssignments) {
+    InProcess p;
+    ASSERT_EQ(p.run_listing(".vars int=5 long=5 single=5\n"
+                            "  DIM %a0, {: #5}\n"
+                            "  LET #&100000, &1\n  LET #&2, &3\n"
+                            "  FOR #1, #2, #1, %4, done\n"  // the second pass runs the decoded plans
+                            "  LET {(* f 0 &1 #&3) (+ f 1 t#0 &1) : t#1}, &2\n"
+                            "  LET {(> f 0 &2 #&399999) : t%0}, %2\n"
+                            "  LET &1, %1\n"
+                            "  LET &1, !1\n"
+                            "  LET #7, %a0(&3)\n"
+                            "  NEXT\ndone:\n  END\n"),
+              RunEnd::normal)
+        << p.number;
+    EXPECT_EQ(p.longvar(2), 400000);
+    EXPECT_EQ(p.intvar(2), -1);
+    EXPECT_EQ(p.intvar(1), static_cast<int16_t>(100000 & 0xFFFF));
+    EXPECT_EQ(p.singlevar(1), 100000.0f);
+    EXPECT_EQ(p.rt.freespace[p.rt.arrayindex[0].apointer + 3 + 4], 7);
+}
+
+}  // namespace
