@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -63,12 +64,17 @@ RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& opt
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.stdout_text = slurp(out_path);
     r.stderr_text = slurp(err_path);
+    if (options.workdir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
     return r;
 }
 
 RunResult run_dkqrun_listing(std::string const& listing, RunOptions const& options) {
     RunOptions o = options;
-    if (o.workdir.empty()) o.workdir = make_temp_dir();
+    bool const own_dir = o.workdir.empty();
+    if (own_dir) o.workdir = make_temp_dir();
     write_program(listing, o.workdir);
     std::vector<std::string> args{"--headless", "--screen-dump", o.workdir + "/.screen"};
     if (!o.keys.empty()) {
@@ -79,5 +85,9 @@ RunResult run_dkqrun_listing(std::string const& listing, RunOptions const& optio
     if (!o.command_text.empty()) args.push_back(o.command_text);
     RunResult r = run_dkqrun(args, o);
     r.screen = slurp(o.workdir + "/.screen");
+    if (own_dir) {
+        std::error_code ec;
+        std::filesystem::remove_all(o.workdir, ec);
+    }
     return r;
 }
