@@ -249,8 +249,8 @@ void float_record(Runtime& rt, uint8_t op, uint8_t r) {
 
 // ---- decoded blocks
 
-// Record handlers. The plain ones read int16_t, float or double storage directly; every
-// record that can raise an error first puts runpoint where the byte path would have it.
+// Record handlers. The plain ones read their operands' storage directly; every record that
+// can raise an error first puts runpoint where the byte path would have it.
 template <typename T>
 inline T load(OperandKind k, void const* p);
 template <>
@@ -298,7 +298,7 @@ void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
 }
 
 // Floating mode with a double result.
-template <uint8_t Op, bool Any = false>
+template <uint8_t Op, bool Any>
 void plain_double_record(Runtime& rt, DecodedRecord const& rec) {
     double l = operand_value<double, Any>(rt, rec.left);
     double r = operand_value<double, Any>(rt, rec.right);
@@ -335,9 +335,9 @@ RecordHandler int_handler(uint8_t op) {
     }
 }
 
-template <bool Any>
-RecordHandler double_handler(uint8_t op) {
-    return op == op_add ? plain_double_record<op_add, Any> : op == op_sub ? plain_double_record<op_sub, Any> : plain_double_record<op_mul, Any>;
+// + - * with a double result where an operand is an element or a function.
+RecordHandler any_double_handler(uint8_t op) {
+    return op == op_add ? plain_double_record<op_add, true> : op == op_sub ? plain_double_record<op_sub, true> : plain_double_record<op_mul, true>;
 }
 
 // Plain operands whose kinds are fixed at decode time: the loads need no kind test.
@@ -415,7 +415,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
             rec.run = any ? int_handler<double, true>(rec.op) : int_handler<double>(rec.op);
         } else {
             rec.out = &rt.statementarea[rec.r];
-            rec.run = any ? double_handler<true>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
+            rec.run = any ? any_double_handler(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
         }
         return;
     }
