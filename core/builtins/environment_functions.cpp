@@ -50,22 +50,26 @@ void rtftimer(Runtime& rt, uint16_t, FnResult& result) {
     result.number = to_single(bios_ticks(local, microseconds) / 18.2);
 }
 
-void rtftime(Runtime& rt, uint16_t, FnResult& result) {
+namespace {
+
+// TIME$ and DATE$: the clock now, formatted by `format`.
+void clock_text(Runtime& rt, FnResult& result, uint32_t (*format)(std::tm const&, char*)) {
     ResultText out(rt, result);
     std::tm local;
     long microseconds;
     now(rt, local, microseconds);
     char text[48];
-    set_text(*out, text, time_text(local, text));
+    set_text(*out, text, format(local, text));
+}
+
+}  // namespace
+
+void rtftime(Runtime& rt, uint16_t, FnResult& result) {
+    clock_text(rt, result, time_text);
 }
 
 void rtfdate(Runtime& rt, uint16_t, FnResult& result) {
-    ResultText out(rt, result);
-    std::tm local;
-    long microseconds;
-    now(rt, local, microseconds);
-    char text[48];
-    set_text(*out, text, date_text(local, text));
+    clock_text(rt, result, date_text);
 }
 
 void rtfcommand(Runtime& rt, uint16_t, FnResult& result) {
