@@ -6,6 +6,7 @@
 #include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
 #include "core/runtime.h"
+#include "core/store/nested_operand.h"
 #include "core/store/values.h"
 
 // ---- the values of decoded operands (element errors report the position just past the
@@ -41,6 +42,17 @@ inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
     return static_cast<uint32_t>(at);
 }
 
+// A numeric function called with its arguments in the code stream, as getdata calls it.
+[[gnu::noinline]] inline double decoded_function_value(Runtime& rt, DecodedOperand const& o) {
+    if (o.fn == nullptr) return 0;  // no such function: nothing is read
+    rt.runpoint = o.args_at;
+    NestedOperand nested(rt);
+    FnResult result;
+    o.fn(rt, o.slot, result);
+    constexpr uint16_t system_function = 35;  // the one whose value is not rounded to single
+    return o.slot == system_function ? result.number : static_cast<float>(result.number);
+}
+
 inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     switch (o.kind) {
     case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
@@ -56,7 +68,12 @@ inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
         uint8_t const* p = rt.freespace.data() + decoded_element(rt, o);
         return static_cast<int16_t>(p[0] | p[1] << 8);
     }
-    case OperandKind::function: rt.runpoint = o.args_at; return getdata(rt, tag::function, o.slot, nullptr);
+    case OperandKind::function: return decoded_function_value(rt, o);
+    case OperandKind::string_length: {
+        uint8_t const* d = static_cast<uint8_t const*>(o.at);
+        uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
+        return length < rt.maxstringlen ? length : rt.maxstringlen;
+    }
     case OperandKind::unary_function: {
         double x = plain_value(o.sub_kind, o.at);
         rt.runpoint = o.after;  // where a maths error is reported

@@ -382,6 +382,11 @@ RecordHandler typed_double_handler(uint8_t op, OperandKind l, OperandKind r) {
 
 bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
 
+void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
+    rt.runpoint = rec.left.args_at;
+    float_record(rt, rec.op, rec.r);
+}
+
 
 
 }  // namespace
@@ -427,6 +432,11 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_ne: rec.run = any ? int_handler<double, true>(rec.op) : int_handler<double>(rec.op); return;
     default: return;
     }
+}
+
+void choose_byte_record(DecodedRecord& rec, uint16_t at) {
+    rec.left.args_at = at;
+    rec.run = byte_float_record;
 }
 
 void evaluate(Runtime& rt, uint8_t rtcmd) {

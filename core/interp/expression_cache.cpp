@@ -4,6 +4,7 @@
 
 #include "core/builtins/builtins.h"
 #include "core/interp/functions.h"
+#include "core/interp/handlers.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
 
@@ -117,6 +118,24 @@ bool skip_operand(Peek& in, int depth) {
     return true;
 }
 
+constexpr uint16_t len_function = 5;
+
+// LEN of a string variable or temporary: its length is read from the descriptor, which
+// stays where it is for as long as the program is loaded.
+bool string_length_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
+    Peek arg = in;
+    uint8_t t = arg.byte();
+    uint16_t i = arg.word();
+    if (t == tag::string_var && i < rt.svindexmax && 6u * i + 6 <= rt.svindex.size()) out.at = &rt.svindex[6u * i];
+    else if (t == tag::string_temp && i < rt.ssvindexmax && 6u * i + 6 <= rt.ssvindex.size()) out.at = &rt.ssvindex[6u * i];
+    else return false;
+    out.kind = OperandKind::string_length;
+    out.slot = len_function;
+    in.p = arg.p;
+    out.after = in.p;
+    return true;
+}
+
 bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
     out.tag = in.byte();
     uint16_t index = in.word();
@@ -138,7 +157,9 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
                 return true;
             }
         }
+        if (index == len_function && string_length_operand(rt, in, out)) return true;
         out.kind = OperandKind::function;
+        out.fn = function_handler(index);
         out.slot = index;
         out.args_at = in.p;
         in.p = static_cast<uint16_t>(in.p - 3);
@@ -182,8 +203,17 @@ bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
         r.integer_mode = in.byte() == 1;
         r.r = in.byte();
         if (r.r >= InterpState::numeric_temporaries) return false;
-        if (!operand(rt, in, r.integer_mode, r.left) || !operand(rt, in, r.integer_mode, r.right)) return false;
-        choose_record_handler(rt, r);
+        uint16_t const operands_at = in.p;
+        if (operand(rt, in, r.integer_mode, r.left) && operand(rt, in, r.integer_mode, r.right)) {
+            choose_record_handler(rt, r);
+        } else {
+            // Integer records carry their operands' values from record to record on the
+            // byte path, so only floating records can run there alone.
+            if (r.integer_mode) return false;
+            in.p = operands_at;
+            if (!skip_operand(in, 0) || !skip_operand(in, 0)) return false;
+            choose_byte_record(r, operands_at);
+        }
         records.push_back(r);
         if (records.size() > 256 || in.p > rt.codelength + 2) return false;
     }

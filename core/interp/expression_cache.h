@@ -14,7 +14,8 @@ struct Runtime;
 // Where a decoded operand's value lives.
 // The plain kinds (int16 to int32) are read straight from storage; the order matters: every
 // kind from single_element on needs more than a load.
-enum class OperandKind : uint8_t { int16, single, real, int32, single_element, int_element, function, unary_function };
+// string_length is LEN of a string variable or temporary, read from its descriptor.
+enum class OperandKind : uint8_t { int16, single, real, int32, single_element, int_element, function, unary_function, string_length };
 
 // The value of a plain operand.
 inline double plain_value(OperandKind k, void const* p) {
@@ -26,6 +27,8 @@ inline double plain_value(OperandKind k, void const* p) {
     }
 }
 
+struct FnResult;
+
 struct DecodedOperand {
     OperandKind kind;
     uint8_t tag;
@@ -35,6 +38,7 @@ struct DecodedOperand {
     uint16_t args_at;      // functions: where the argument operands start
     double (*unary)(Runtime&, double);  // unary_function: the value function; its plain
                                         // argument is at/sub_kind
+    void (*fn)(Runtime&, uint16_t, FnResult&);  // function: its handler (null: no such code)
     uint16_t after;        // runpoint just past this operand, for error reports
 };
 
@@ -53,6 +57,10 @@ struct DecodedRecord {
 
 // Chooses the handler of a decoded record (evaluate.cpp holds the handlers).
 void choose_record_handler(Runtime& rt, DecodedRecord& rec);
+// A floating-mode record whose operands need the general reader (strings, string
+// functions): it runs on the byte path from `at`, the code offset of its left operand,
+// while the other records of its block stay decoded.
+void choose_byte_record(DecodedRecord& rec, uint16_t at);
 
 struct DecodedBlock {
     std::unique_ptr<DecodedRecord[]> records;

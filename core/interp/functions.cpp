@@ -9,8 +9,6 @@
 
 namespace {
 
-using FnHandler = void (*)(Runtime&, uint16_t, FnResult&);
-
 struct FunctionTable {
     static constexpr unsigned size = 128;
     std::array<FnHandler, size> handler{};
@@ -34,5 +32,7 @@ bool call_function(Runtime& rt, uint16_t code, FnResult& result) {
     functions.handler[code](rt, code, result);
     return true;
 }
+
+FnHandler function_handler(uint16_t code) { return code < FunctionTable::size ? functions.handler[code] : nullptr; }
 
 char const* function_name(uint16_t code) { return code < FunctionTable::size ? functions.name[code] : ""; }

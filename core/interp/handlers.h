@@ -14,4 +14,7 @@ void fn_notyet(Runtime& rt, uint16_t code, FnResult& result);
 
 // Runs built-in function `code`; false (and nothing read) when no function has that code.
 bool call_function(Runtime& rt, uint16_t code, FnResult& result);
+// The handler of function `code`, or null when no function has that code.
+using FnHandler = void (*)(Runtime&, uint16_t, FnResult&);
+[[nodiscard]] FnHandler function_handler(uint16_t code);
 [[nodiscard]] char const* function_name(uint16_t code);

@@ -10,6 +10,7 @@
 #include "core/interp/handlers.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
+#include "core/store/nested_operand.h"
 #include "core/store/string_heap.h"
 
 void Text::set(char const* s) {
@@ -68,27 +69,6 @@ double function_value(Runtime& rt, uint16_t code, Text* text) {
     if (code == 35) return result.number;
     return static_cast<float>(result.number);
 }
-
-// Operands carry operands (function arguments, subscripts) to any depth the code stream
-// allows; a compiled program nests a few levels, so a damaged one that nests beyond 1024
-// ends with an error instead of exhausting the stack.
-class NestedOperand {
-public:
-    explicit NestedOperand(Runtime& rt) : m_rt(rt) {
-        if (++rt.operand_depth > 1024) {
-            rt.operand_depth = 0;
-            fatal_error(rt, err::functions_nested_too_deeply);
-        }
-    }
-    ~NestedOperand() {
-        if (m_rt.operand_depth > 0) --m_rt.operand_depth;
-    }
-    NestedOperand(NestedOperand const&) = delete;
-    NestedOperand& operator=(NestedOperand const&) = delete;
-
-private:
-    Runtime& m_rt;
-};
 
 }  // namespace
 
