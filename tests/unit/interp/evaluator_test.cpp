@@ -211,3 +211,43 @@ TEST(Evaluator, LongOperandsInDecodedRecordsAndAssignments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluator, StringRecordsAmongDecodedRecordsKeepTheirOrderAndLengthsFollowTheText) {
+    // Each pass appends CHR$(64 + pass) computed by the numeric records before the string
+    // record, and a numeric record after it reads LEN of the text as it is now.
+    InProcess p;
+    ASSERT_EQ(p.run_listing(".vars int=3 single=5 string=3\n"
+                            "  LET \"\", $1\n"
+                            "  FOR #1, #3, #1, %1, done\n"
+                            "  LET {(+ f 0 %1 #64) (+ f 1 $1 CHR$(t%0)) (* f 2 LEN($1) #10) : t$1}, $1\n"
+                            "  LET {(* f 0 LEN($1) #10) (+ f 1 t#0 LEN($1)) : t#1}, !1\n"
+                            "  NEXT\ndone:\n"
+                            "  LET STRING$(#3000, \"x\"), $2\n"
+                            "  LET {(+ f 0 LEN($2) #0) : t#0}, !2\n"
+                            "  END\n"),
+              RunEnd::normal)
+        << p.number;
+    EXPECT_EQ(p.stringvar(1), "ABC");
+    EXPECT_EQ(p.singlevar(1), 33.0f);
+    EXPECT_EQ(p.singlevar(2), 2048.0f);  // a variable reads at most 2048 characters
+}
+
+TEST(Evaluator, AnErrorInAStringRecordOfADecodedBlockStopsWhereTheBytePathStops) {
+    // The same failing concatenation (a string temporary beyond the table) in a block that is
+    // decoded, and in one that an integer record with a string operand keeps on the byte path.
+    auto run = [](char const* tail) {
+        InProcess p;
+        std::string listing = std::string(".vars int=3 single=3 string=2\n  LET \"ab\", $1\n"
+                                          "  LET {(+ f 0 %1 #1) (+ f 1 $1 @33:9999)") + tail + " : t$1}, $2\n  END\n";
+        EXPECT_EQ(p.run_listing(listing), RunEnd::run_error) << tail;
+        return std::pair(p.number, p.position);
+    };
+    auto decoded = run("");
+    auto byte_path = run(" (+ i 2 $1 #1)");
+    EXPECT_EQ(decoded.first, 514u);
+    EXPECT_EQ(decoded, byte_path);
+}
+
+}  // namespace
