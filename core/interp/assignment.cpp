@@ -201,31 +201,15 @@ bool decode_assignment(Runtime& rt, uint16_t at, FastAssignment& out) {
     return true;
 }
 
-[[gnu::noinline]] FastAssignment const* decode_fast_assignment(Runtime& rt, uint16_t at) {
-    auto& cache = rt.exprcache;
-    if (cache.assignment_plan.empty()) cache.assignment_plan.assign(65536, nullptr);
-    FastAssignment a{};
-    if (!decode_assignment(rt, at, a)) {
-        cache.assignment_plan[at] = &cache.slow_assignment;
-        return nullptr;
-    }
-    cache.assignments.push_back(a);
-    cache.assignment_plan[at] = &cache.assignments.back();
-    return &cache.assignments.back();
+void run_assignment_with_block(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<FastAssignment const&>(plan);
+    run_decoded_block(rt, *a.block);
+    a.store(rt, a);
+    rt.runpoint = a.end;
 }
 
-inline FastAssignment const* fast_assignment(Runtime& rt, uint16_t at) {
-    auto& cache = rt.exprcache;
-    if (!cache.assignment_plan.empty()) [[likely]] {
-        FastAssignment const* a = cache.assignment_plan[at];
-        if (a != nullptr) [[likely]]
-            return a == &cache.slow_assignment ? nullptr : a;
-    }
-    return decode_fast_assignment(rt, at);
-}
-
-inline void run_fast_assignment(Runtime& rt, FastAssignment const& a) {
-    if (a.block != nullptr) run_decoded_block(rt, *a.block);
+void run_assignment(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<FastAssignment const&>(plan);
     a.store(rt, a);
     rt.runpoint = a.end;
 }
@@ -285,10 +269,13 @@ namespace {
 
 }  // namespace
 
-void op_let(Runtime& rt, uint8_t opcode) {
-    if (FastAssignment const* a = fast_assignment(rt, rt.runpoint)) [[likely]] {
-        run_fast_assignment(rt, *a);
-        return;
-    }
-    general_assignment(rt, opcode);
+StatementPlan const* plan_assignment(Runtime& rt, uint16_t at) {
+    FastAssignment a{};
+    if (!decode_assignment(rt, at, a)) return nullptr;
+    a.run = a.block != nullptr ? run_assignment_with_block : run_assignment;
+    rt.exprcache.assignments.push_back(a);
+    return &rt.exprcache.assignments.back();
 }
+
+// The assignments that have no decoded plan.
+void op_let(Runtime& rt, uint8_t opcode) { general_assignment(rt, opcode); }

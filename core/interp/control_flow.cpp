@@ -96,43 +96,33 @@ bool decode_condition(Runtime& rt, uint16_t at, FastCondition& out) {
     return out.target <= rt.codelength + 1;
 }
 
-[[gnu::noinline]] FastCondition const* decode_fast_condition(Runtime& rt, uint16_t at) {
-    auto& cache = rt.exprcache;
-    if (cache.condition_plan.empty()) cache.condition_plan.assign(65536, nullptr);
-    FastCondition c{};
-    if (!decode_condition(rt, at, c)) {
-        cache.condition_plan[at] = &cache.slow_condition;
-        return nullptr;
-    }
-    cache.conditions.push_back(c);
-    cache.condition_plan[at] = &cache.conditions.back();
-    return &cache.conditions.back();
+void run_condition_with_block(Runtime& rt, StatementPlan const& plan) {
+    auto const& c = static_cast<FastCondition const&>(plan);
+    run_decoded_block(rt, *c.block);
+    rt.runpoint = c.end;
+    if (*c.condition != -1) jump(rt, c.from, c.target);
 }
 
-inline FastCondition const* fast_condition(Runtime& rt, uint16_t at) {
-    auto& cache = rt.exprcache;
-    if (!cache.condition_plan.empty()) [[likely]] {
-        FastCondition const* c = cache.condition_plan[at];
-        if (c != nullptr) [[likely]]
-            return c == &cache.slow_condition ? nullptr : c;
-    }
-    return decode_fast_condition(rt, at);
+void run_condition(Runtime& rt, StatementPlan const& plan) {
+    auto const& c = static_cast<FastCondition const&>(plan);
+    rt.runpoint = c.end;
+    if (*c.condition != -1) jump(rt, c.from, c.target);
 }
 
 }  // namespace
 
+StatementPlan const* plan_condition(Runtime& rt, uint16_t at) {
+    FastCondition c{};
+    if (!decode_condition(rt, at, c)) return nullptr;
+    c.from = static_cast<uint16_t>(at - 1);
+    c.run = c.block != nullptr ? run_condition_with_block : run_condition;
+    rt.exprcache.conditions.push_back(c);
+    return &rt.exprcache.conditions.back();
+}
+
+// The IF statements that have no decoded plan.
 void op_if(Runtime& rt, uint8_t opcode) {
     uint16_t from = static_cast<uint16_t>(rt.runpoint - 1);
-    if (FastCondition const* c = fast_condition(rt, rt.runpoint)) [[likely]] {
-        if (c->block != nullptr) run_decoded_block(rt, *c->block);
-        if (*c->condition == -1) {
-            rt.runpoint = c->end;
-            return;
-        }
-        rt.runpoint = c->end;
-        jump(rt, from, c->target);
-        return;
-    }
     int16_t condition = eval_int(rt, opcode);
     uint16_t target = code::jump_target(rt);
     if (condition == -1) return;  // only -1 is true: the THEN part follows inline

@@ -8,6 +8,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/expression_cache.h"
 #include "core/interp/handlers.h"
 #include "core/interp/opcodes.h"
 #include "core/interp/run_error.h"
@@ -60,6 +61,27 @@ void reset_for_main_run(Runtime& rt) {
 
 }  // namespace
 
+void run_by_opcode(Runtime& rt, StatementPlan const&) {
+    uint8_t opcode = rt.runtime[rt.runpoint++];
+    dispatch.handler[opcode](rt, opcode);
+}
+
+void plan_statement(Runtime& rt, StatementPlan const&) {
+    uint16_t const at = rt.runpoint;
+    StatementPlan const* plan = nullptr;
+    switch (rt.runtime[at]) {
+    case 61:   // LET
+    case 252:  // LET into a record field: the same for numeric targets
+        plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
+        break;
+    case 202: plan = plan_condition(rt, static_cast<uint16_t>(at + 1)); break;  // IF
+    default: break;
+    }
+    if (plan == nullptr) plan = &rt.exprcache.by_opcode;
+    rt.exprcache.statement_plan[at] = plan;
+    plan->run(rt, *plan);
+}
+
 char const* statement_name(uint8_t opcode) { return dispatch.name[opcode]; }
 
 void execute(Runtime& rt, int level) {
@@ -71,14 +93,15 @@ void execute(Runtime& rt, int level) {
     if (level == 0) reset_for_main_run(rt);
     rt.done = 0;
     try {
-        // The loop itself: one table dispatch per statement. Handlers read their own
-        // operands and leave runpoint on the next opcode.
+        // The loop itself: one plan per statement, chosen on its first run (see
+        // plan_statement). Handlers read their own operands and leave runpoint on the next
+        // opcode.
         while (rt.done == 0) {
 #ifdef KQ_FUZZ_BUDGET
             if (--rt.statement_budget == 0) throw RunAbort{0, "statement budget exhausted"};
 #endif
-            uint8_t opcode = rt.runtime[rt.runpoint++];
-            dispatch.handler[opcode](rt, opcode);
+            StatementPlan const& plan = *rt.exprcache.statement_plan[rt.runpoint];
+            plan.run(rt, plan);
         }
     } catch (NestedRunEnd const&) {
     } catch (...) {

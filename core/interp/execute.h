@@ -28,5 +28,11 @@ void op_printer_off(Runtime&, uint8_t);
 void op_error_mode(Runtime&, uint8_t);
 void notyet(Runtime&, uint8_t);
 
+// Decoded plans of the statement at `at` (an assignment, an IF), or null when the
+// statement takes its handler's general path.
+struct StatementPlan;
+[[nodiscard]] StatementPlan const* plan_assignment(Runtime& rt, uint16_t at);
+[[nodiscard]] StatementPlan const* plan_condition(Runtime& rt, uint16_t at);
+
 // Name of a statement for messages and the tools ("" when the opcode is not a statement).
 [[nodiscard]] char const* statement_name(uint8_t opcode);

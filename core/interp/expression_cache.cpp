@@ -11,9 +11,8 @@
 void ExpressionCache::clear() {
     m_plan.clear();
     m_blocks.clear();
-    assignment_plan.clear();
+    statement_plan.assign(65536, &first_visit);
     assignments.clear();
-    condition_plan.clear();
     conditions.clear();
 }
 

@@ -68,9 +68,23 @@ struct DecodedBlock {
     uint16_t end = 0;  // runpoint after the terminator (the result operand)
 };
 
+// What the interpreter loop runs for the statement at a code offset: `run` is chosen when
+// the statement first runs, for its opcode and operands, and leaves runpoint on the next
+// statement. Statements that decode into nothing better run through the opcode table.
+struct StatementPlan;
+using PlanRunner = void (*)(Runtime&, StatementPlan const&);
+struct StatementPlan {
+    PlanRunner run;
+};
+
+// Runners defined by the interpreter loop: the first run of a statement chooses its plan;
+// the plan of statements that have no decoded form dispatches on the opcode.
+void plan_statement(Runtime& rt, StatementPlan const& first_visit);
+void run_by_opcode(Runtime& rt, StatementPlan const& plan);
+
 // An assignment between plain numeric operands, decoded once: the source block (if it has
 // records), the source value and the target variable.
-struct FastAssignment {
+struct FastAssignment : StatementPlan {
     void (*store)(Runtime&, FastAssignment const&);  // chosen for the source and target kinds
     DecodedBlock const* block;  // null when the source block has no records
     OperandKind source_kind;    // plain kinds: int16, single or real
@@ -85,25 +99,26 @@ struct FastAssignment {
 
 // An IF whose condition block decodes and whose result is an integer temporary or
 // variable: the condition is read straight from its storage.
-struct FastCondition {
+struct FastCondition : StatementPlan {
     DecodedBlock const* block;  // null when the block has no records
     int16_t const* condition;
     uint16_t target;  // where a false condition jumps
     uint16_t end;     // the statement after the IF (the THEN part)
+    uint16_t from;    // the IF statement itself, for the loops a jump leaves
 };
 
 class ExpressionCache {
 public:
-    // Decoded IF statements by code offset, as assignment_plan.
-    std::vector<FastCondition const*> condition_plan;
-    std::deque<FastCondition> conditions;
-    FastCondition const slow_condition{};
+    ExpressionCache() { clear(); }
+    ExpressionCache(ExpressionCache const&) = delete;  // plans point into the cache itself
+    ExpressionCache& operator=(ExpressionCache const&) = delete;
 
-    // Decoded assignments by code offset, filled by the assignment statement: null while
-    // unknown, &slow_assignment for statements that take the general path.
-    std::vector<FastAssignment const*> assignment_plan;
-    std::deque<FastAssignment> assignments;  // a deque: plans point into it
-    FastAssignment const slow_assignment{};
+    // The plan of the statement at each code offset; &first_visit until it first runs.
+    std::vector<StatementPlan const*> statement_plan;
+    StatementPlan const first_visit{plan_statement};
+    StatementPlan const by_opcode{run_by_opcode};
+    std::deque<FastCondition> conditions;    // deques: plans point into them
+    std::deque<FastAssignment> assignments;
 
     // The decoded block starting at `at`, decoding it on first use; null for blocks that
     // take the byte path.
