@@ -157,6 +157,11 @@ void op_for(Runtime& rt, uint8_t opcode) {
     f.fortype = code::byte(rt);
     f.fornumber = code::word(rt);
     f.integer_loop = f.fortype == tag::int_var && f.forsteptype == 1 && f.fortoptype == 1;
+    f.counter_generation = 0;
+    if (f.integer_loop && f.fornumber < rt.runtimeintvars.size()) {
+        f.counter = &rt.runtimeintvars[f.fornumber];
+        f.counter_generation = rt.exprcache.generation;
+    }
     f.single_loop = f.fortype == tag::single_var && f.forsteptype == 1;
     f.forarraypt = rt.runpoint;
     putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, start);
@@ -234,6 +239,27 @@ void op_next(Runtime& rt, uint8_t) {
         loop_check(rt);
         rt.runpoint = f.foryes;
     }
+}
+
+// NEXT as the interpreter loop runs it, with runpoint still on the opcode: the common
+// integer loop steps its variable through the pointer its FOR took.
+void run_next(Runtime& rt, StatementPlan const&) {
+    ForStack& s = *rt.fors;
+    ForFrame& f = s.frame[s.forindex];  // frame 0 (no loop open) never has a counter
+    if (f.counter_generation == rt.exprcache.generation) [[likely]] {
+        int16_t const v = static_cast<int16_t>(static_cast<uint16_t>(*f.counter) + static_cast<uint16_t>(f.forstepi));
+        *f.counter = v;
+        if (f.forstepi < 0 ? v < f.fortopi : v > f.fortopi) {
+            rt.runpoint = f.forno;
+            close_loop(rt);
+        } else {
+            loop_check(rt);
+            rt.runpoint = f.foryes;
+        }
+        return;
+    }
+    ++rt.runpoint;
+    op_next(rt, 240);
 }
 
 void procdata(Runtime& rt, uint8_t) {

@@ -75,6 +75,7 @@ void plan_statement(Runtime& rt, StatementPlan const&) {
         plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
         break;
     case 202: plan = plan_condition(rt, static_cast<uint16_t>(at + 1)); break;  // IF
+    case 240: plan = &rt.exprcache.next_plan; break;                             // NEXT
     default: break;
     }
     if (plan == nullptr) plan = &rt.exprcache.by_opcode;

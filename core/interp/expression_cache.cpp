@@ -12,6 +12,7 @@ void ExpressionCache::clear() {
     m_plan.clear();
     m_blocks.clear();
     statement_plan.assign(65536, &first_visit);
+    ++generation;
     assignments.clear();
     conditions.clear();
 }

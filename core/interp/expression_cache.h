@@ -81,6 +81,7 @@ struct StatementPlan {
 // the plan of statements that have no decoded form dispatches on the opcode.
 void plan_statement(Runtime& rt, StatementPlan const& first_visit);
 void run_by_opcode(Runtime& rt, StatementPlan const& plan);
+void run_next(Runtime& rt, StatementPlan const& plan);
 
 // An assignment between plain numeric operands, decoded once: the source block (if it has
 // records), the source value and the target variable.
@@ -117,6 +118,8 @@ public:
     std::vector<StatementPlan const*> statement_plan;
     StatementPlan const first_visit{plan_statement};
     StatementPlan const by_opcode{run_by_opcode};
+    StatementPlan const next_plan{run_next};
+    uint32_t generation = 0;  // counts the clears: pointers taken under another are stale
     std::deque<FastCondition> conditions;    // deques: plans point into them
     std::deque<FastAssignment> assignments;
 

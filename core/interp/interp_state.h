@@ -23,6 +23,10 @@ struct ForFrame {
     int16_t forsteptype = 0; // 1: the step is the integer forstepi
     bool integer_loop = false;  // integer variable, integer step and integer limit
     bool single_loop = false;   // single variable with an integer step
+    // An integer loop's variable, valid while the plans of the program that ran the FOR are
+    // (ExpressionCache::generation): NEXT then steps it without looking it up.
+    int16_t* counter = nullptr;
+    uint32_t counter_generation = 0;
     uint16_t foryes = 0;     // first statement of the body
     uint16_t forno = 0;      // just past the loop
 };
@@ -63,7 +67,7 @@ struct InterpState {
 
     // Text buffers of the evaluator for the results of string functions (left and right).
     std::unique_ptr<Text> name1 = std::make_unique<Text>();
-    std::unique_ptr<Text> name2 = std::make_unique<Text>();  // FOR stack of the innermost running execute activation
+    std::unique_ptr<Text> name2 = std::make_unique<Text>();
 
     // COMMON boundaries of the program loaded last.
     uint16_t endcomint = 0;
