@@ -1,6 +1,7 @@
 #pragma once
 // Decoded operands and blocks at run time, inline in the statements that use them: the
 // value of an operand, the element it names, and running a block's records.
+#include <algorithm>
 #include <cstring>
 
 #include "core/interp/errors.h"
@@ -25,21 +26,33 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
     fatal_error(rt, number);
 }
 
-// The element a decoded one-dimensional operand names, checked as pointtoarrayelement does.
-inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
+// The element a decoded one-dimensional operand names, checked as pointtoarrayelement does;
+// the array's geometry is then kept in the operand until the next DIM.
+[[gnu::noinline]] inline uint32_t checked_element(Runtime& rt, DecodedOperand const& o, int32_t s) {
     arrayheader const& a = rt.arrayindex[o.slot];
     if (a.adimensions != 1) [[unlikely]]
         element_error(rt, o, 523);
     if (a.atype == 0) [[unlikely]]
         element_error(rt, o, err::bad_array_slot);
-    int32_t s = decoded_subscript(o);
     uint8_t const* header = rt.freespace.data() + a.apointer;
     int32_t u = static_cast<uint16_t>(header[1] << 8 | header[2]);
     uint32_t size = o.kind == OperandKind::int_element ? 2 : 4;
-    uint64_t at = a.apointer + 3ull + static_cast<uint64_t>(s) * size;
+    uint64_t first = a.apointer + 3ull;
+    uint64_t at = first + static_cast<uint64_t>(s) * size;
     if (s < 0 || s > u || at + size > a.aend) [[unlikely]]
         element_error(rt, o, err::subscript_out_of_range);
+    uint64_t fitting = (a.aend - first) / size;  // aend >= at + size > first here
+    o.view_first = static_cast<uint32_t>(first);
+    o.view_count = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(u) + 1, fitting));
+    o.view_epoch = rt.array_epoch;
     return static_cast<uint32_t>(at);
+}
+
+inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
+    int32_t s = decoded_subscript(o);
+    if (o.view_epoch == rt.array_epoch && static_cast<uint32_t>(s) < o.view_count) [[likely]]
+        return o.view_first + static_cast<uint32_t>(s) * (o.kind == OperandKind::int_element ? 2u : 4u);
+    return checked_element(rt, o, s);
 }
 
 // A numeric function called with its arguments in the code stream, as getdata calls it.

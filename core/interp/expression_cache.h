@@ -40,6 +40,11 @@ struct DecodedOperand {
                                         // argument is at/sub_kind
     void (*fn)(Runtime&, uint16_t, FnResult&);  // function: its handler (null: no such code)
     uint16_t after;        // runpoint just past this operand, for error reports
+    // Elements: the array as last checked, while no DIM has run since (StoreState::
+    // array_epoch): the offset of element 0 and how many subscripts lie inside it.
+    mutable uint32_t view_epoch = 0;
+    mutable uint32_t view_first = 0;
+    mutable uint32_t view_count = 0;
 };
 
 struct DecodedRecord;

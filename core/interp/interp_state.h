@@ -63,6 +63,9 @@ struct InterpState {
     std::array<double, 256> statementarea{};
 
     ExpressionCache exprcache;  // cleared by every load
+    // Counts the DIMs run: decoded element operands keep an array's geometry while it
+    // stays the same (loads clear the plans that hold them).
+    uint32_t array_epoch = 1;
     ForStack* fors = nullptr;  // FOR stack of the innermost running execute activation
 
     // Text buffers of the evaluator for the results of string functions (left and right).

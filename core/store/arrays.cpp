@@ -50,6 +50,7 @@ void makedim(Runtime& rt, uint8_t opcode) {
     uint16_t slot = code::word(rt);
     uint8_t n = code::byte(rt);
     arrayheader& a = slot_of(rt, slot);
+    ++rt.array_epoch;
     a.atype = type;
     float bounds[256];
     double count = 1;

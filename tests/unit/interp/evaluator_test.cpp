@@ -1,4 +1,6 @@
 // The operator x mode x tag rules of the evaluator, run as small programs.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -248,6 +250,40 @@ TEST(Evaluator, AnErrorInAStringRecordOfADecodedBlockStopsWhereTheBytePathStops)
     auto byte_path = run(" (+ i 2 $1 #1)");
     EXPECT_EQ(decoded.first, 514u);
     EXPECT_EQ(decoded, byte_path);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Evaluator, DecodedElementsFollowADimThatMovesOrResizesTheirArray) {
+    // The same decoded statements write and read element 8 on every pass; the second pass
+    // dimensions the array again in between (a fresh, zeroed area), and a last DIM leaves
+    // subscript 8 outside it. Each pass's reading goes to !a1(pass).
+    InProcess p;
+    ASSERT_EQ(p.run_listing(".vars int=5 single=5\n"
+                            "  DIM !a1, {: #5}\n"
+                            "  DIM !a0, {: #10}\n"
+                            "  FOR #1, #3, #1, %1, done\n"
+                            "  LET {(* f 0 %1 #!1.5) : t#0}, !a0(#8)\n"
+                            "  IF {(= i 0 %1 #2) : t%0}, read\n"
+                            "  DIM !a0, {: #20}\n"
+                            "read:\n"
+                            "  LET !a0(#8), !a1(%1)\n"
+                            "  NEXT\ndone:\n"
+                            "  DIM !a0, {: #5}\n"
+                            "  LET #!1, !a0(#8)\n"
+                            "  END\n"),
+              RunEnd::run_error);
+    EXPECT_EQ(p.number, 531u);
+    auto reading = [&](int pass) {
+        float f;
+        std::memcpy(&f, &p.rt.freespace[p.rt.arrayindex[1].apointer + 3 + 4 * pass], 4);
+        return f;
+    };
+    EXPECT_EQ(reading(1), 1.5f);
+    EXPECT_EQ(reading(2), 0.0f);  // the new area, not the old one
+    EXPECT_EQ(reading(3), 4.5f);
 }
 
 }  // namespace
