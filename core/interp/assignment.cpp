@@ -111,7 +111,7 @@ void (*store_for(uint8_t target))(Runtime&, FastAssignment const&) {
     }
 }
 
-[[nodiscard]] bool integer_source(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::int_element; }
+[[nodiscard]] constexpr bool integer_source(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::int_element; }
 
 // Sources that are elements or functions, and element targets: the same store rules as
 // store_integer and store_other, with the element found from its decoded subscript.
@@ -136,10 +136,68 @@ void element_store(Runtime& rt, FastAssignment const& a) {
     }
 }
 
+// The common element assignments (single and integer elements and variables on either
+// side), with the same rules as element_store and the kinds fixed when decoded.
+template <OperandKind Source>
+inline double source_number(Runtime& rt, FastAssignment const& a) {
+    if constexpr (Source == OperandKind::single_element) {
+        return single_element_value(rt, a.source_operand);
+    } else if constexpr (Source == OperandKind::int_element) {
+        return int_element_value(rt, a.source_operand);
+    } else if constexpr (Source == OperandKind::int16) {
+        return *static_cast<int16_t const*>(a.source);
+    } else {
+        return *static_cast<float const*>(a.source);
+    }
+}
+
+template <OperandKind Source, uint8_t Target>
+void typed_element_store(Runtime& rt, FastAssignment const& a) {
+    constexpr bool from_integer = integer_source(Source);
+    double const d = source_number<Source>(rt, a);
+    int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
+    if constexpr (Target == tag::int_var) {
+        *static_cast<int16_t*>(a.target) = from_integer ? i : to_int16(d);
+    } else if constexpr (Target == tag::single_var) {
+        *static_cast<float*>(a.target) = from_integer ? static_cast<float>(i) : to_single(d);
+    } else {
+        rt.runpoint = a.end;
+        uint32_t at = decoded_element(rt, a.target_operand);
+        if constexpr (Target == tag::int_elem) {
+            write_int_element(rt, at, from_integer ? i : to_int16(to_single(d)));
+        } else {
+            float f = from_integer ? static_cast<float>(i) : to_single(d);
+            std::memcpy(&rt.freespace[at], &f, 4);
+        }
+    }
+}
+
+template <OperandKind Source>
+void (*typed_element_store_for(uint8_t target))(Runtime&, FastAssignment const&) {
+    switch (target) {
+    case tag::int_var: return typed_element_store<Source, tag::int_var>;
+    case tag::single_var: return typed_element_store<Source, tag::single_var>;
+    case tag::int_elem: return typed_element_store<Source, tag::int_elem>;
+    case tag::single_elem: return typed_element_store<Source, tag::single_elem>;
+    default: return nullptr;
+    }
+}
+
+void (*typed_element_store_of(OperandKind source, uint8_t target))(Runtime&, FastAssignment const&) {
+    switch (source) {
+    case OperandKind::single_element: return typed_element_store_for<OperandKind::single_element>(target);
+    case OperandKind::int_element: return typed_element_store_for<OperandKind::int_element>(target);
+    case OperandKind::int16: return typed_element_store_for<OperandKind::int16>(target);
+    case OperandKind::single: return typed_element_store_for<OperandKind::single>(target);
+    default: return nullptr;
+    }
+}
+
 void choose_store(FastAssignment& a) {
     if (a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
         a.target_tag == tag::int_elem) {
-        a.store = element_store;
+        a.store = typed_element_store_of(a.source_operand.kind, a.target_tag);
+        if (a.store == nullptr) a.store = element_store;
         return;
     }
     switch (a.source_kind) {

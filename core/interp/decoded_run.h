@@ -48,7 +48,7 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
     return static_cast<uint32_t>(at);
 }
 
-inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
+[[gnu::always_inline]] inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
     int32_t s = decoded_subscript(o);
     if (o.view_epoch == rt.array_epoch && static_cast<uint32_t>(s) < o.view_count) [[likely]]
         return o.view_first + static_cast<uint32_t>(s) * (o.kind == OperandKind::int_element ? 2u : 4u);
@@ -66,21 +66,25 @@ inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
     return o.slot == system_function ? result.number : static_cast<float>(result.number);
 }
 
-inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
+inline float single_element_value(Runtime& rt, DecodedOperand const& o) {
+    float f;
+    std::memcpy(&f, rt.freespace.data() + decoded_element(rt, o), 4);
+    return f;
+}
+
+inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
+    uint8_t const* p = rt.freespace.data() + decoded_element(rt, o);
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+}
+
+[[gnu::always_inline]] inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     switch (o.kind) {
     case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
     case OperandKind::single: return *static_cast<float const*>(o.at);
     case OperandKind::real: return *static_cast<double const*>(o.at);
     case OperandKind::int32: return *static_cast<int32_t const*>(o.at);
-    case OperandKind::single_element: {
-        float f;
-        std::memcpy(&f, rt.freespace.data() + decoded_element(rt, o), 4);
-        return f;
-    }
-    case OperandKind::int_element: {
-        uint8_t const* p = rt.freespace.data() + decoded_element(rt, o);
-        return static_cast<int16_t>(p[0] | p[1] << 8);
-    }
+    case OperandKind::single_element: return single_element_value(rt, o);
+    case OperandKind::int_element: return int_element_value(rt, o);
     case OperandKind::function: return decoded_function_value(rt, o);
     case OperandKind::string_length: {
         uint8_t const* d = static_cast<uint8_t const*>(o.at);

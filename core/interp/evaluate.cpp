@@ -273,19 +273,31 @@ inline int16_t int_op(int16_t l, int16_t r) {
     else return l != r ? -1 : 0;
 }
 
-// An operand's value in a floating-mode record: plain storage, or (Any) any decoded kind.
-template <typename T, bool Any>
-inline T operand_value(Runtime& rt, DecodedOperand const& o) {
-    if constexpr (Any) return decoded_value(rt, o);
-    else return load<T>(o.kind, o.at);
+// How a record reads an operand: from plain storage, as a single or integer element, or
+// (any) through decoded_value for every decoded kind.
+enum class Access : uint8_t { plain, single_element, int_element, any };
+
+Access access_of(OperandKind k) {
+    switch (k) {
+    case OperandKind::single_element: return Access::single_element;
+    case OperandKind::int_element: return Access::int_element;
+    default: return k < OperandKind::single_element ? Access::plain : Access::any;
+    }
 }
 
-// Integer mode, and floating-mode comparisons and integer-result + - * (on plain operands,
-// or with Any on elements and functions too).
-template <uint8_t Op, typename T, bool Any = false>
+template <typename T, Access A>
+inline T operand_value(Runtime& rt, DecodedOperand const& o) {
+    if constexpr (A == Access::plain) return load<T>(o.kind, o.at);
+    else if constexpr (A == Access::single_element) return single_element_value(rt, o);
+    else if constexpr (A == Access::int_element) return int_element_value(rt, o);
+    else return decoded_value(rt, o);
+}
+
+// Integer mode, and floating-mode comparisons and integer-result + - *.
+template <uint8_t Op, typename T, Access L = Access::plain, Access R = Access::plain>
 void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
-    T l = operand_value<T, Any>(rt, rec.left);
-    T r = operand_value<T, Any>(rt, rec.right);
+    T l = operand_value<T, L>(rt, rec.left);
+    T r = operand_value<T, R>(rt, rec.right);
     if constexpr (std::is_same_v<T, int16_t>) {
         *static_cast<int16_t*>(rec.out) = int_op<Op>(l, r);
     } else if constexpr (Op == op_add || Op == op_sub || Op == op_mul) {
@@ -298,10 +310,10 @@ void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
 }
 
 // Floating mode with a double result.
-template <uint8_t Op, bool Any>
+template <uint8_t Op, Access L, Access R>
 void plain_double_record(Runtime& rt, DecodedRecord const& rec) {
-    double l = operand_value<double, Any>(rt, rec.left);
-    double r = operand_value<double, Any>(rt, rec.right);
+    double l = operand_value<double, L>(rt, rec.left);
+    double r = operand_value<double, R>(rt, rec.right);
     *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
 }
 
@@ -319,25 +331,52 @@ void general_float_record(Runtime& rt, DecodedRecord const& rec) {
     float_numeric(rt, rec.op, rec.r, rec.left.tag, rec.right.tag, L, R);
 }
 
-template <typename T, bool Any = false>
+template <typename T, Access L = Access::plain, Access R = Access::plain>
 RecordHandler int_handler(uint8_t op) {
     switch (op) {
-    case op_add: return plain_int_record<op_add, T, Any>;
-    case op_sub: return plain_int_record<op_sub, T, Any>;
-    case op_mul: return plain_int_record<op_mul, T, Any>;
-    case op_lt: return plain_int_record<op_lt, T, Any>;
-    case op_eq: return plain_int_record<op_eq, T, Any>;
-    case op_gt: return plain_int_record<op_gt, T, Any>;
-    case op_ge: return plain_int_record<op_ge, T, Any>;
-    case op_le: return plain_int_record<op_le, T, Any>;
-    case op_ne: return plain_int_record<op_ne, T, Any>;
+    case op_add: return plain_int_record<op_add, T, L, R>;
+    case op_sub: return plain_int_record<op_sub, T, L, R>;
+    case op_mul: return plain_int_record<op_mul, T, L, R>;
+    case op_lt: return plain_int_record<op_lt, T, L, R>;
+    case op_eq: return plain_int_record<op_eq, T, L, R>;
+    case op_gt: return plain_int_record<op_gt, T, L, R>;
+    case op_ge: return plain_int_record<op_ge, T, L, R>;
+    case op_le: return plain_int_record<op_le, T, L, R>;
+    case op_ne: return plain_int_record<op_ne, T, L, R>;
     default: return nullptr;
     }
 }
 
-// + - * with a double result where an operand is an element or a function.
-RecordHandler any_double_handler(uint8_t op) {
-    return op == op_add ? plain_double_record<op_add, true> : op == op_sub ? plain_double_record<op_sub, true> : plain_double_record<op_mul, true>;
+// + - * with a double result.
+template <Access L, Access R>
+RecordHandler double_handler(uint8_t op) {
+    return op == op_add ? plain_double_record<op_add, L, R> : op == op_sub ? plain_double_record<op_sub, L, R> : plain_double_record<op_mul, L, R>;
+}
+
+// The handler of a floating-mode record with an integer result (integer) or a double one,
+// for the ways its two operands are read.
+template <Access L, Access R>
+RecordHandler access_handler(uint8_t op, bool integer) {
+    return integer ? int_handler<double, L, R>(op) : double_handler<L, R>(op);
+}
+
+template <Access L>
+RecordHandler access_handler_right(uint8_t op, bool integer, Access r) {
+    switch (r) {
+    case Access::plain: return access_handler<L, Access::plain>(op, integer);
+    case Access::single_element: return access_handler<L, Access::single_element>(op, integer);
+    case Access::int_element: return access_handler<L, Access::int_element>(op, integer);
+    default: return access_handler<L, Access::any>(op, integer);
+    }
+}
+
+RecordHandler access_handler(uint8_t op, bool integer, Access l, Access r) {
+    switch (l) {
+    case Access::plain: return access_handler_right<Access::plain>(op, integer, r);
+    case Access::single_element: return access_handler_right<Access::single_element>(op, integer, r);
+    case Access::int_element: return access_handler_right<Access::int_element>(op, integer, r);
+    default: return access_handler_right<Access::any>(op, integer, r);
+    }
 }
 
 // Plain operands whose kinds are fixed at decode time: the loads need no kind test.
@@ -416,12 +455,9 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_sub:
     case op_mul: {
         bool integer = rec.op == op_add ? both_int : rec.op == op_sub ? both_var_or_elem : mul_int;
-        if (integer) {
-            rec.run = any ? int_handler<double, true>(rec.op) : int_handler<double>(rec.op);
-        } else {
-            rec.out = &rt.statementarea[rec.r];
-            rec.run = any ? any_double_handler(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
-        }
+        if (!integer) rec.out = &rt.statementarea[rec.r];
+        if (any) rec.run = access_handler(rec.op, integer, access_of(rec.left.kind), access_of(rec.right.kind));
+        else rec.run = integer ? int_handler<double>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
         return;
     }
     case op_lt:
@@ -429,7 +465,9 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_gt:
     case op_ge:
     case op_le:
-    case op_ne: rec.run = any ? int_handler<double, true>(rec.op) : int_handler<double>(rec.op); return;
+    case op_ne:
+        rec.run = any ? access_handler(rec.op, true, access_of(rec.left.kind), access_of(rec.right.kind)) : int_handler<double>(rec.op);
+        return;
     default: return;
     }
 }
