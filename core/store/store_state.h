@@ -13,6 +13,21 @@ struct arrayheader {
     int16_t adimensions = 0;
 };
 
+// Where the last store into a string temporary left the end of its chain, so that the append
+// that follows every copy (each concatenation) need not walk the chain again. It stands for
+// temporary `temp` only while that temporary's descriptor still names block `first` and
+// `length` characters and block `last` still carries the end mark; the string heap drops it
+// whenever blocks are released and whenever another temporary is stored into, since only
+// then (or through a damaged descriptor) could the chain it describes change.
+struct TempChainEnd {
+    static constexpr uint32_t none = 0xFFFFFFFF;
+    uint32_t temp = none;
+    uint32_t first = 0;
+    uint32_t length = 0;
+    uint32_t last = 0;  // the last block and the characters it holds (1 to 6)
+    uint32_t used = 0;
+};
+
 struct StoreState {
     std::vector<int16_t> runtimeintvars;
     std::vector<int32_t> runtimelongvars;
@@ -40,6 +55,7 @@ struct StoreState {
     // programs can observe through block placement, this is exact bookkeeping that lets the
     // free-block searches skip 64 taken blocks at a time and find what a scan would find.
     std::vector<uint64_t> used_blocks;
+    TempChainEnd temp_chain_end;
     uint32_t maxstringlen = 2048;
 
     // Operands nested inside operands (function arguments, subscripts) being read now.

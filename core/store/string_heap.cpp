@@ -1,6 +1,7 @@
 #include "core/store/string_heap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "core/interp/errors.h"
@@ -58,15 +59,6 @@ struct AreaView {
         area[8 * b + 1] = static_cast<uint8_t>(link);
         bits[b / 64] |= block_bit(b);
     }
-    // Frees the checked block b and returns the link it had.
-    uint16_t free(uint32_t b) const {
-        uint16_t const old = link(b);
-        area[8 * b] = 0;
-        area[8 * b + 1] = 0;
-        bits[b / 64] &= ~block_bit(b);
-        return old;
-    }
-
     // The first block at or above c whose used bit is clear (blocks past the bitmap are free).
     uint32_t next_unused(uint32_t c) const {
         std::size_t w = c / 64;
@@ -174,6 +166,36 @@ inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
     else for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
+inline uint16_t link_at(uint8_t const* block) { return static_cast<uint16_t>(block[0] << 8 | block[1]); }
+
+// A whole block as one machine word holding its 8 bytes in memory order.
+inline uint64_t load_block(uint8_t const* block) {
+    uint64_t w;
+    std::memcpy(&w, block, 8);
+    return w;
+}
+
+// Six characters of a flat text in the character positions of a block word.
+inline uint64_t flat_block(uint8_t const* chars) {
+    uint64_t w = 0;
+    std::memcpy(reinterpret_cast<uint8_t*>(&w) + 2, chars, chars_per_block);
+    return w;
+}
+
+// The block word with its first two bytes replaced by the big-endian link.
+inline uint64_t with_link(uint64_t w, uint16_t link) {
+    if constexpr (std::endian::native == std::endian::little)
+        return (w & ~uint64_t{0xFFFF}) | static_cast<uint16_t>(link >> 8 | link << 8);
+    else
+        return (w & ~(uint64_t{0xFFFF} << 48)) | uint64_t{link} << 48;
+}
+
+inline void store_block(uint8_t* block, uint64_t w) { std::memcpy(block, &w, 8); }
+
+// The parts of a block word that hold the link and the characters.
+constexpr uint64_t link_mask = std::endian::native == std::endian::little ? 0xFFFF : uint64_t{0xFFFF} << 48;
+constexpr uint64_t chars_mask = ~link_mask;
+
 }  // namespace
 
 // The next 6 characters when they lie together in one block or in a flat text. `area` and
@@ -205,6 +227,111 @@ struct ChainEnd {
     uint32_t used;
 };
 
+// The block after the full block `dst` that a scan would take next, past the quick test of
+// the very next block: first free block above, growth or exhaustion at the limit, and the
+// check of the number. `v` is refreshed when the area grows.
+[[gnu::noinline]] uint32_t next_free_slow(Runtime& rt, AreaView& v, uint32_t dst, unsigned move_error,
+                                          unsigned skip_error) {
+    uint32_t next = v.next_unused(dst + 1);
+    if (next >= v.usable) [[unlikely]] {
+        next = next_free_at_limit(rt, dst, move_error, skip_error);
+        v = AreaView(rt);
+    }
+    v.check(next);
+    return next;
+}
+
+// Fills whole blocks while at least 6 characters are left: the source is flat or stands at a
+// block boundary of its chain, and `dst` is an empty block. A block is written once, link
+// and characters in one 8-byte store, as soon as the block after it is known; the last one
+// gets its characters only (the caller writes the end mark). The steps happen in the order
+// of the piecewise loop in fill_chain (source block read before it could be overwritten,
+// characters in place before a search that may fail), so even a damaged chain or a run out
+// of space leaves the same bytes behind. Returns the end: the full last block when the
+// count is used up, else the next empty block with fewer than 6 characters still to come.
+// Everything the loop needs is in locals: a store through a byte pointer could alias any
+// field in memory, which would then be loaded again after every block.
+template <bool Chained>
+[[gnu::noinline]] ChainEnd fill_whole_blocks(Runtime& rt, AreaView& v, uint32_t first, StringSource& source,
+                                             uint32_t& count, unsigned move_error, unsigned skip_error) {
+    StringSource::Cursor c = source.cursor();
+    uint8_t* area = v.area;
+    std::size_t blocks = v.blocks;
+    std::size_t quick_limit = std::min(v.usable, v.blocks);
+    uint32_t const start = count;
+    uint32_t n = count;
+    std::size_t b = c.block;
+    bool follow = c.in_block == chars_per_block;
+    uint8_t const* flat = c.flat;
+    std::size_t dst = first;
+    // The bitmap word of dst, kept here and written back before anything else looks at it:
+    // `used` as it is to be stored, `free` its clear bits from dst up (dst is the lowest).
+    std::size_t wi = dst / 64;
+    uint64_t used = v.bits[wi];
+    uint64_t free = ~used & (~uint64_t{0} << (dst % 64));
+    ChainEnd end{first, 0};
+    for (;;) {
+        uint64_t w;
+        if constexpr (Chained) {
+            if (follow) b = link_at(area + 8 * b);
+            follow = true;
+            if (b >= blocks) [[unlikely]] {
+                v.bits[wi] = used;
+                corrupt_chain(rt);
+            }
+            w = load_block(area + 8 * b);
+        } else {
+            w = flat_block(flat);
+            flat += chars_per_block;
+        }
+        n -= chars_per_block;
+        uint8_t* const to = area + 8 * dst;
+        if (n == 0) {
+            store_block(to, (w & chars_mask) | (load_block(to) & link_mask));
+            end = {static_cast<uint32_t>(dst), chars_per_block};
+            break;
+        }
+        // Mostly the very next block is free, or (texts taking turns) one a little above in
+        // the same word of the bitmap. Elsewhere (another word, the limit) the full search.
+        uint64_t const own = free & (0 - free);
+        uint64_t const above = free ^ own;
+        std::size_t next = wi * 64 + static_cast<unsigned>(__builtin_ctzll(above | uint64_t{1} << 63));
+        if (above != 0 && next < quick_limit) [[likely]] {
+            store_block(to, with_link(w, static_cast<uint16_t>(next)));
+            used |= own;
+            free = above;
+        } else {
+            v.bits[wi] = used;
+            store_block(to, (w & chars_mask) | (load_block(to) & link_mask));
+            next = next_free_slow(rt, v, static_cast<uint32_t>(dst), move_error, skip_error);
+            area = v.area;
+            blocks = v.blocks;
+            quick_limit = std::min(v.usable, v.blocks);
+            store_block(area + 8 * dst, with_link(w, static_cast<uint16_t>(next)));
+            v.bits[dst / 64] |= block_bit(static_cast<uint32_t>(dst));
+            wi = next / 64;
+            used = v.bits[wi];
+            free = ~used & (~uint64_t{0} << (next % 64));
+        }
+        dst = next;
+        if (n < chars_per_block) {
+            end = {static_cast<uint32_t>(dst), 0};
+            break;
+        }
+    }
+    v.bits[wi] = used;
+    if constexpr (Chained) {
+        c.block = static_cast<uint32_t>(b);
+        c.in_block = chars_per_block;
+    } else {
+        c.flat = flat;
+    }
+    c.left -= start - n;
+    source.set_cursor(c);
+    count = n;
+    return end;
+}
+
 // Writes count characters of source after the end of a chain, taking a new block whenever
 // the last one is full. The source never lies in the blocks being written: those were free.
 ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t count, unsigned move_error,
@@ -212,6 +339,21 @@ ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t cou
     if (count == 0) return at;
     AreaView v(rt);
     v.check(at.block);
+    StringSource::Cursor const c = source.cursor();
+    bool const boundary = c.flat != nullptr || c.in_block == 0 || c.in_block == chars_per_block;
+    if (count >= chars_per_block && boundary && (at.used == 0 || at.used == chars_per_block)) {
+        if (at.used == chars_per_block) {
+            uint32_t const next = next_free_slow(rt, v, at.block, move_error, skip_error);
+            v.set_link(at.block, static_cast<uint16_t>(next));
+            at = {next, 0};
+        }
+    }
+    // The block loop counts on its first block being free in the bitmap, as every block the
+    // searches hand out is; an area whose bitmap says otherwise takes the piecewise loop.
+    if (count >= chars_per_block && boundary && at.used == 0 && (v.bits[at.block / 64] & block_bit(at.block)) == 0) {
+        if (c.flat != nullptr) at = fill_whole_blocks<false>(rt, v, at.block, source, count, move_error, skip_error);
+        else at = fill_whole_blocks<true>(rt, v, at.block, source, count, move_error, skip_error);
+    }
     while (count > 0) {
         if (at.used == chars_per_block) {
             uint32_t next = v.next_unused(at.block + 1);
@@ -243,12 +385,22 @@ ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t cou
 // Releases a variable's chain by following links to the end mark.
 void release_chain_to_end(Runtime& rt, uint32_t f) {
     if (f < rt.firstemptyblock) rt.firstemptyblock = f;
+    rt.temp_chain_end.temp = TempChainEnd::none;
     AreaView const v(rt);
-    uint32_t guard = v.blocks + 1;
+    uint8_t* const area = v.area;
+    uint64_t* const bits = v.bits;
+    uint32_t const blocks = v.blocks;
+    // A damaged chain may loop; it cannot hold more blocks than the area.
+    uint32_t guard = blocks + 1;
     uint32_t b = f;
     while (guard-- > 0) {
-        v.check(b);
-        uint16_t const link = v.free(b);
+        if (b >= blocks) [[unlikely]]
+            corrupt_chain(rt);
+        uint8_t* const p = area + 8 * b;
+        uint16_t const link = link_at(p);
+        p[0] = 0;
+        p[1] = 0;
+        bits[b / 64] &= ~block_bit(b);
         if (link == end_mark || link == 0) return;
         b = link;
     }
@@ -341,12 +493,23 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
 void erasestring(Runtime& rt, uint32_t block, uint32_t length) {
     cover_area(rt);
     if (block < rt.firstemptyblock) rt.firstemptyblock = block;
+    rt.temp_chain_end.temp = TempChainEnd::none;
+    if (length == 0) return;
     AreaView const v(rt);
-    while (length > 0) {
-        v.check(block);
-        uint16_t const link = v.free(block);
-        length = length > chars_per_block ? length - chars_per_block : 0;
-        if (length > 0 && (link == end_mark || link == 0)) return;  // chain shorter than its length
+    uint8_t* const area = v.area;
+    uint64_t* const bits = v.bits;
+    uint32_t const blocks = v.blocks;
+    for (;;) {
+        if (block >= blocks) [[unlikely]]
+            corrupt_chain(rt);
+        uint8_t* const p = area + 8 * block;
+        uint16_t const link = link_at(p);
+        p[0] = 0;
+        p[1] = 0;
+        bits[block / 64] &= ~block_bit(block);
+        if (length <= chars_per_block) return;
+        length -= chars_per_block;
+        if (link == end_mark || link == 0) return;  // chain shorter than its length
         block = link;
     }
 }
@@ -360,9 +523,14 @@ ChainEnd start_temp_chain(Runtime& rt, uint8_t* d) {
     return {b, 0};
 }
 
-// An append continues after the l0 characters already in the temporary.
-ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint32_t l0) {
+// An append continues after the l0 characters already in the temporary: where the last
+// store into it left them, if that is still so, else found by walking the chain.
+ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0) {
     uint32_t current = desc_block(d);
+    TempChainEnd const& e = rt.temp_chain_end;
+    if (l0 > 0 && e.temp == tonum && e.first == current && e.length == l0 && e.last < rt.svdata.size() / 8 &&
+        link_at(rt.svdata.data() + 8 * e.last) == end_mark)
+        return {e.last, e.used};
     // An empty temporary names the block its copy chose; should that block have been
     // taken since, start from a free one instead of writing into another text.
     if (l0 == 0 && link_of(rt, current) != 0) {
@@ -383,6 +551,7 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
                 uint8_t const* chars, uint32_t len) {
     uint8_t* d = string_temp_descriptor(rt, tonum, 513);
     cover_area(rt);
+    if (rt.temp_chain_end.temp != tonum) rt.temp_chain_end.temp = TempChainEnd::none;
     uint32_t l0 = descriptor_length(d);
     if (type1 == tag::single_const) fatal_error(rt, 600);
     // A temporary copied onto itself, or appended to itself: its text is read before its
@@ -403,9 +572,11 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
     s = std::min<uint32_t>(s, 65535 - std::min<uint32_t>(base, 65535));
     uint32_t total = base + s;
     set_desc_length(d, total);
-    ChainEnd at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, l0);
+    ChainEnd at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, tonum, l0);
     at = fill_chain(rt, at, source, s, 245, 244);
-    if (total > 0) set_link(rt, at.block, end_mark);
+    if (total == 0) return;
+    set_link(rt, at.block, end_mark);
+    rt.temp_chain_end = {tonum, desc_block(d), total, at.block, at.used};
 }
 
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error) {
@@ -499,26 +670,32 @@ uint32_t StringSource::read(uint8_t* out, uint32_t n) {
         m_flat += n;
         return n;
     }
-    AreaView const v(m_rt);
+    uint8_t const* const area = m_rt.svdata.data();
+    uint32_t const blocks = static_cast<uint32_t>(m_rt.svdata.size() / 8);
     uint32_t b = m_block;
-    v.check(b);
+    if (b >= blocks) [[unlikely]]
+        corrupt_chain(m_rt);
     // The rest of the current block, then whole blocks, then the start of the last one.
-    uint32_t k = std::min(chars_per_block - m_in_block, n);
-    copy_chars(out, v.chars(b) + m_in_block, k);
+    uint32_t const k = std::min(chars_per_block - m_in_block, n);
+    copy_chars(out, area + 8 * b + 2 + m_in_block, k);
     uint32_t in_block = m_in_block + k;
-    uint32_t copied = k;
-    while (n - copied >= chars_per_block) {
-        b = v.link(b);
-        v.check(b);
-        std::memcpy(out + copied, v.chars(b), chars_per_block);
+    uint8_t* o = out + k;
+    uint32_t rest = n - k;
+    while (rest >= chars_per_block) {
+        b = link_at(area + 8 * b);
+        if (b >= blocks) [[unlikely]]
+            corrupt_chain(m_rt);
+        std::memcpy(o, area + 8 * b + 2, chars_per_block);
+        o += chars_per_block;
+        rest -= chars_per_block;
         in_block = chars_per_block;
-        copied += chars_per_block;
     }
-    if (copied < n) {
-        b = v.link(b);
-        v.check(b);
-        in_block = n - copied;
-        copy_chars(out + copied, v.chars(b), in_block);
+    if (rest > 0) {
+        b = link_at(area + 8 * b);
+        if (b >= blocks) [[unlikely]]
+            corrupt_chain(m_rt);
+        copy_chars(o, area + 8 * b + 2, rest);
+        in_block = rest;
     }
     m_block = b;
     m_in_block = in_block;

@@ -30,6 +30,24 @@ public:
     // null (for the block copies of the string heap, which pass the area as it is now).
     uint8_t const* whole_block(uint8_t const* area, uint32_t blocks);
 
+    // The reading position, for the string heap's block loops, which keep it in registers
+    // while they store characters (a store through a byte pointer could otherwise alias it)
+    // and hand it back when they stop. `block` is the current block of a chained text and
+    // `in_block` the characters of it already read (6: the next read follows its link).
+    struct Cursor {
+        uint8_t const* flat;
+        uint32_t left;
+        uint32_t block;
+        uint32_t in_block;
+    };
+    [[nodiscard]] Cursor cursor() const { return {m_flat, m_left, m_block, m_in_block}; }
+    void set_cursor(Cursor const& c) {
+        m_flat = c.flat;
+        m_left = c.left;
+        m_block = c.block;
+        m_in_block = c.in_block;
+    }
+
 private:
     void start_chain(uint16_t block);
     void next_block();
