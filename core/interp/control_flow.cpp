@@ -66,6 +66,17 @@ void read_bound(Runtime& rt, uint8_t opcode, int16_t& as_int, float& as_single, 
 
 void close_loop(Runtime& rt) { --rt.fors->forindex; }
 
+// After NEXT has stepped the variable: back to the body, or on past the loop.
+inline void continue_or_leave(Runtime& rt, ForFrame const& f, bool ended) {
+    if (ended) {
+        rt.runpoint = f.forno;
+        close_loop(rt);
+    } else {
+        loop_check(rt);
+        rt.runpoint = f.foryes;
+    }
+}
+
 }  // namespace
 
 void op_goto(Runtime& rt, uint8_t) {
@@ -157,12 +168,15 @@ void op_for(Runtime& rt, uint8_t opcode) {
     f.fortype = code::byte(rt);
     f.fornumber = code::word(rt);
     f.integer_loop = f.fortype == tag::int_var && f.forsteptype == 1 && f.fortoptype == 1;
-    f.counter_generation = 0;
+    f.single_loop = f.fortype == tag::single_var && f.forsteptype == 1;
+    f.counter_generation = f.single_counter_generation = 0;
     if (f.integer_loop && f.fornumber < rt.runtimeintvars.size()) {
         f.counter = &rt.runtimeintvars[f.fornumber];
         f.counter_generation = rt.exprcache.generation;
+    } else if (f.single_loop && f.fornumber < rt.runtimedvars.size()) {
+        f.single_counter = &rt.runtimedvars[f.fornumber];
+        f.single_counter_generation = rt.exprcache.generation;
     }
-    f.single_loop = f.fortype == tag::single_var && f.forsteptype == 1;
     f.forarraypt = rt.runpoint;
     putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, start);
     f.forno = checked_target(rt, code::jump_target(rt));
@@ -232,13 +246,7 @@ void op_next(Runtime& rt, uint8_t) {
     bool ended;
     if (!next_integer_loop(rt, f, ended)) [[unlikely]]
         ended = next_general(rt, f);
-    if (ended) {
-        rt.runpoint = f.forno;
-        close_loop(rt);
-    } else {
-        loop_check(rt);
-        rt.runpoint = f.foryes;
-    }
+    continue_or_leave(rt, f, ended);
 }
 
 // NEXT as the interpreter loop runs it, with runpoint still on the opcode: the common
@@ -249,13 +257,13 @@ void run_next(Runtime& rt, StatementPlan const&) {
     if (f.counter_generation == rt.exprcache.generation) [[likely]] {
         int16_t const v = static_cast<int16_t>(static_cast<uint16_t>(*f.counter) + static_cast<uint16_t>(f.forstepi));
         *f.counter = v;
-        if (f.forstepi < 0 ? v < f.fortopi : v > f.fortopi) {
-            rt.runpoint = f.forno;
-            close_loop(rt);
-        } else {
-            loop_check(rt);
-            rt.runpoint = f.foryes;
-        }
+        continue_or_leave(rt, f, f.forstepi < 0 ? v < f.fortopi : v > f.fortopi);
+        return;
+    }
+    if (f.single_counter_generation == rt.exprcache.generation) {
+        float const v = static_cast<float>(*f.single_counter + static_cast<double>(f.forstepi));
+        *f.single_counter = v;
+        continue_or_leave(rt, f, loop_ended(f, v));
         return;
     }
     ++rt.runpoint;

@@ -23,10 +23,13 @@ struct ForFrame {
     int16_t forsteptype = 0; // 1: the step is the integer forstepi
     bool integer_loop = false;  // integer variable, integer step and integer limit
     bool single_loop = false;   // single variable with an integer step
-    // An integer loop's variable, valid while the plans of the program that ran the FOR are
-    // (ExpressionCache::generation): NEXT then steps it without looking it up.
-    int16_t* counter = nullptr;
+    // The loop variable of an integer or single loop, valid while the plans of the program
+    // that ran the FOR are (ExpressionCache::generation): NEXT then steps it without looking
+    // it up.
+    int16_t* counter = nullptr;  // integer_loop
     uint32_t counter_generation = 0;
+    float* single_counter = nullptr;  // single_loop
+    uint32_t single_counter_generation = 0;
     uint16_t foryes = 0;     // first statement of the body
     uint16_t forno = 0;      // just past the loop
 };
