@@ -325,12 +325,48 @@ namespace {
     }
 }
 
+// Plain numeric sources into variables: the store is part of the runner.
+template <OperandKind Source, uint8_t Target, bool WithBlock>
+void run_plain_assignment(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<FastAssignment const&>(plan);
+    if constexpr (WithBlock) run_decoded_block(rt, *a.block);
+    fast_store<Source, Target>(rt, a);
+    rt.runpoint = a.end;
+}
+
+template <OperandKind Source, uint8_t Target>
+PlanRunner plain_runner(bool with_block) {
+    return with_block ? run_plain_assignment<Source, Target, true> : run_plain_assignment<Source, Target, false>;
+}
+
+template <OperandKind Source>
+PlanRunner plain_runner_for(uint8_t target, bool with_block) {
+    switch (target) {
+    case tag::int_var: return plain_runner<Source, tag::int_var>(with_block);
+    case tag::single_var: return plain_runner<Source, tag::single_var>(with_block);
+    default: return plain_runner<Source, tag::long_var>(with_block);
+    }
+}
+
+PlanRunner assignment_runner(FastAssignment const& a) {
+    bool const with_block = a.block != nullptr;
+    if (a.store == element_store || a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
+        a.target_tag == tag::int_elem)
+        return with_block ? run_assignment_with_block : run_assignment;
+    switch (a.source_kind) {
+    case OperandKind::int16: return plain_runner_for<OperandKind::int16>(a.target_tag, with_block);
+    case OperandKind::single: return plain_runner_for<OperandKind::single>(a.target_tag, with_block);
+    case OperandKind::int32: return plain_runner_for<OperandKind::int32>(a.target_tag, with_block);
+    default: return plain_runner_for<OperandKind::real>(a.target_tag, with_block);
+    }
+}
+
 }  // namespace
 
 StatementPlan const* plan_assignment(Runtime& rt, uint16_t at) {
     FastAssignment a{};
     if (!decode_assignment(rt, at, a)) return nullptr;
-    a.run = a.block != nullptr ? run_assignment_with_block : run_assignment;
+    a.run = assignment_runner(a);
     rt.exprcache.assignments.push_back(a);
     return &rt.exprcache.assignments.back();
 }

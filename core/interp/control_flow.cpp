@@ -251,23 +251,48 @@ void op_next(Runtime& rt, uint8_t) {
 
 // NEXT as the interpreter loop runs it, with runpoint still on the opcode: the common
 // integer loop steps its variable through the pointer its FOR took.
+namespace {
+
+// The rare ends of the fast NEXT, out of line so that the fast path needs no stack frame.
+[[gnu::noinline]] void check_then_continue(Runtime& rt, uint16_t foryes) {
+    check_attention(rt);
+    rt.runpoint = foryes;
+}
+
+[[gnu::noinline]] void next_by_opcode(Runtime& rt) {
+    ++rt.runpoint;
+    op_next(rt, 240);
+}
+
+inline void continue_fast(Runtime& rt, ForFrame const& f, bool ended) {
+    if (ended) {
+        rt.runpoint = f.forno;
+        close_loop(rt);
+    } else if (--rt.jump_countdown == 0) [[unlikely]] {
+        check_then_continue(rt, f.foryes);
+    } else {
+        rt.runpoint = f.foryes;
+    }
+}
+
+}  // namespace
+
 void run_next(Runtime& rt, StatementPlan const&) {
     ForStack& s = *rt.fors;
     ForFrame& f = s.frame[s.forindex];  // frame 0 (no loop open) never has a counter
     if (f.counter_generation == rt.exprcache.generation) [[likely]] {
         int16_t const v = static_cast<int16_t>(static_cast<uint16_t>(*f.counter) + static_cast<uint16_t>(f.forstepi));
         *f.counter = v;
-        continue_or_leave(rt, f, f.forstepi < 0 ? v < f.fortopi : v > f.fortopi);
+        continue_fast(rt, f, f.forstepi < 0 ? v < f.fortopi : v > f.fortopi);
         return;
     }
     if (f.single_counter_generation == rt.exprcache.generation) {
         float const v = static_cast<float>(*f.single_counter + static_cast<double>(f.forstepi));
         *f.single_counter = v;
-        continue_or_leave(rt, f, loop_ended(f, v));
+        continue_fast(rt, f, loop_ended(f, v));
         return;
     }
-    ++rt.runpoint;
-    op_next(rt, 240);
+    next_by_opcode(rt);
 }
 
 void procdata(Runtime& rt, uint8_t) {
