@@ -101,8 +101,16 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
 }
 
 
-// Each record calls the handler chosen for it; runpoint then stands on the result operand.
+// Every record handler ends by running the record after it, and a block's records end
+// with one whose handler returns (end_of_records): the handlers chain into each other
+// without a loop around them.
+inline void run_following(Runtime& rt, DecodedRecord const& rec) {
+    DecodedRecord const& next = (&rec)[1];
+    next.run(rt, next);
+}
+
+// Runs a block's records; runpoint then stands on the result operand.
 inline void run_decoded_block(Runtime& rt, DecodedBlock const& b) {
-    for (DecodedRecord const *rec = b.records.get(), *end = rec + b.count; rec != end; ++rec) rec->run(rt, *rec);
+    b.records[0].run(rt, b.records[0]);
     rt.runpoint = b.end;
 }

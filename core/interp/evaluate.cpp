@@ -307,6 +307,7 @@ void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
         bool c = Op == op_lt ? l < r : Op == op_eq ? l == r : Op == op_gt ? l > r : Op == op_ge ? l >= r : Op == op_le ? l <= r : l != r;
         *static_cast<int16_t*>(rec.out) = c ? -1 : 0;
     }
+    run_following(rt, rec);
 }
 
 // Floating mode with a double result.
@@ -315,6 +316,7 @@ void plain_double_record(Runtime& rt, DecodedRecord const& rec) {
     double l = operand_value<double, L>(rt, rec.left);
     double r = operand_value<double, R>(rt, rec.right);
     *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
+    run_following(rt, rec);
 }
 
 void general_int_record(Runtime& rt, DecodedRecord const& rec) {
@@ -322,6 +324,7 @@ void general_int_record(Runtime& rt, DecodedRecord const& rec) {
     int16_t rv = *static_cast<int16_t const*>(rec.right.at);
     rt.runpoint = rec.right.after;
     apply_int(rt, rec.op, rec.r, l, rv);
+    run_following(rt, rec);
 }
 
 void general_float_record(Runtime& rt, DecodedRecord const& rec) {
@@ -329,6 +332,7 @@ void general_float_record(Runtime& rt, DecodedRecord const& rec) {
     double R = decoded_value(rt, rec.right);
     rt.runpoint = rec.right.after;
     float_numeric(rt, rec.op, rec.r, rec.left.tag, rec.right.tag, L, R);
+    run_following(rt, rec);
 }
 
 template <typename T, Access L = Access::plain, Access R = Access::plain>
@@ -389,10 +393,11 @@ inline double load_kind(void const* p) {
 }
 
 template <uint8_t Op, OperandKind L, OperandKind R>
-void typed_double_record(Runtime&, DecodedRecord const& rec) {
+void typed_double_record(Runtime& rt, DecodedRecord const& rec) {
     double l = load_kind<L>(rec.left.at);
     double r = load_kind<R>(rec.right.at);
     *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
+    run_following(rt, rec);
 }
 
 template <uint8_t Op, OperandKind L>
@@ -424,6 +429,7 @@ bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
 void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
     rt.runpoint = rec.left.args_at;
     float_record(rt, rec.op, rec.r);
+    run_following(rt, rec);
 }
 
 
@@ -471,6 +477,8 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     default: return;
     }
 }
+
+void end_of_records(Runtime&, DecodedRecord const&) {}
 
 void choose_byte_record(DecodedRecord& rec, uint16_t at) {
     rec.left.args_at = at;

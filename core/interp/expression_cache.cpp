@@ -218,6 +218,9 @@ bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
         if (records.size() > 256 || in.p > rt.codelength + 2) return false;
     }
     out.count = static_cast<uint32_t>(records.size());
+    DecodedRecord last{};
+    last.run = end_of_records;
+    records.push_back(last);
     out.records.reset(new DecodedRecord[records.size()]);
     std::copy(records.begin(), records.end(), out.records.get());
     out.end = in.p;

@@ -66,9 +66,11 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec);
 // functions): it runs on the byte path from `at`, the code offset of its left operand,
 // while the other records of its block stay decoded.
 void choose_byte_record(DecodedRecord& rec, uint16_t at);
+// The handler of the record that ends every decoded block.
+void end_of_records(Runtime& rt, DecodedRecord const& rec);
 
 struct DecodedBlock {
-    std::unique_ptr<DecodedRecord[]> records;
+    std::unique_ptr<DecodedRecord[]> records;  // count records, then one of end_of_records
     uint32_t count = 0;
     uint16_t end = 0;  // runpoint after the terminator (the result operand)
 };
