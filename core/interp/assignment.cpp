@@ -8,8 +8,11 @@
 #include "core/interp/evaluate.h"
 #include "core/interp/execute.h"
 #include "core/builtins/builtins.h"
+#include "core/builtins/scratch.h"
 #include "core/files/files.h"
+#include "core/interp/handlers.h"
 #include "core/store/arrays.h"
+#include "core/store/nested_operand.h"
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 
@@ -362,6 +365,69 @@ PlanRunner assignment_runner(FastAssignment const& a) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- string temporaries and string functions into string variables
+
+template <bool WithBlock>
+void run_temp_to_variable(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<StringAssignment const&>(plan);
+    if constexpr (WithBlock) run_decoded_block(rt, *a.block);
+    rt.runpoint = a.end;
+    putstring_from_temp(rt, a.target, a.source);
+}
+
+template <bool WithBlock>
+void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<StringAssignment const&>(plan);
+    if constexpr (WithBlock) run_decoded_block(rt, *a.block);
+    rt.runpoint = a.args_at;
+    ScratchText text(rt);
+    {
+        NestedOperand nested(rt);
+        FnResult result;
+        result.text = text.get();
+        a.fn(rt, a.source, result);
+    }
+    rt.runpoint = a.end;
+    putstring(rt, a.target, text->chars, text->len);
+}
+
+bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
+    uint16_t p = at;
+    if (!decode_block(rt, p, out.block)) return false;
+    uint8_t const t = rt.runtime[p];
+    out.source = code::peek_word(rt, static_cast<uint16_t>(p + 1));
+    uint16_t q = p;
+    if (t == tag::string_temp) {
+        out.fn = nullptr;
+        q = static_cast<uint16_t>(p + 3);
+    } else if (t == tag::function && out.source >= 100) {
+        out.fn = function_handler(out.source);
+        if (out.fn == nullptr || !rt.exprcache.step_over_operand(rt, q)) return false;
+        out.args_at = static_cast<uint16_t>(p + 3);
+    } else {
+        return false;
+    }
+    if (rt.runtime[static_cast<uint16_t>(q + 1)] != code::end_of_expression || rt.runtime[static_cast<uint16_t>(q + 2)] != tag::string_var)
+        return false;
+    out.target = code::peek_word(rt, static_cast<uint16_t>(q + 3));
+    out.end = static_cast<uint16_t>(q + 5);
+    bool const with_block = out.block != nullptr;
+    if (out.fn == nullptr) out.run = with_block ? run_temp_to_variable<true> : run_temp_to_variable<false>;
+    else out.run = with_block ? run_function_to_variable<true> : run_function_to_variable<false>;
+    return true;
+}
+
+}  // namespace
+
+StatementPlan const* plan_string_assignment(Runtime& rt, uint16_t at) {
+    StringAssignment a{};
+    if (!decode_string_assignment(rt, at, a)) return nullptr;
+    rt.exprcache.string_assignments.push_back(a);
+    return &rt.exprcache.string_assignments.back();
+}
 
 StatementPlan const* plan_assignment(Runtime& rt, uint16_t at) {
     FastAssignment a{};

@@ -70,7 +70,10 @@ void plan_statement(Runtime& rt, StatementPlan const&) {
     uint16_t const at = rt.runpoint;
     StatementPlan const* plan = nullptr;
     switch (rt.runtime[at]) {
-    case 61:   // LET
+    case 61:  // LET
+        plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
+        if (plan == nullptr) plan = plan_string_assignment(rt, static_cast<uint16_t>(at + 1));
+        break;
     case 252:  // LET into a record field: the same for numeric targets
         plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
         break;

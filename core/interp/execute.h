@@ -32,6 +32,7 @@ void notyet(Runtime&, uint8_t);
 // statement takes its handler's general path.
 struct StatementPlan;
 [[nodiscard]] StatementPlan const* plan_assignment(Runtime& rt, uint16_t at);
+[[nodiscard]] StatementPlan const* plan_string_assignment(Runtime& rt, uint16_t at);  // LET only
 [[nodiscard]] StatementPlan const* plan_condition(Runtime& rt, uint16_t at);
 
 // Name of a statement for messages and the tools ("" when the opcode is not a statement).

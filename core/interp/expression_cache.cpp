@@ -14,6 +14,7 @@ void ExpressionCache::clear() {
     statement_plan.assign(65536, &first_visit);
     ++generation;
     assignments.clear();
+    string_assignments.clear();
     conditions.clear();
 }
 
@@ -184,6 +185,13 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
 bool ExpressionCache::decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out) {
     Peek in{rt, at};
     if (!operand(rt, in, false, out)) return false;
+    at = in.p;
+    return true;
+}
+
+bool ExpressionCache::step_over_operand(Runtime& rt, uint16_t& at) {
+    Peek in{rt, at};
+    if (!skip_operand(in, 0)) return false;
     at = in.p;
     return true;
 }

@@ -105,6 +105,17 @@ struct FastAssignment : StatementPlan {
 };
 
 
+// An assignment of a string temporary, or of the text of a string function, to a string
+// variable.
+struct StringAssignment : StatementPlan {
+    DecodedBlock const* block;                  // null when the source block has no records
+    void (*fn)(Runtime&, uint16_t, FnResult&);  // the function; null for a temporary
+    uint16_t source;                            // the temporary's number or the function code
+    uint16_t args_at;                           // functions: where the argument operands start
+    uint16_t target;                            // the string variable
+    uint16_t end;                               // runpoint after the statement
+};
+
 // An IF whose condition block decodes and whose result is an integer temporary or
 // variable: the condition is read straight from its storage.
 struct FastCondition : StatementPlan {
@@ -129,6 +140,7 @@ public:
     uint32_t generation = 0;  // counts the clears: pointers taken under another are stale
     std::deque<FastCondition> conditions;    // deques: plans point into them
     std::deque<FastAssignment> assignments;
+    std::deque<StringAssignment> string_assignments;
 
     // The decoded block starting at `at`, decoding it on first use; null for blocks that
     // take the byte path.
@@ -146,6 +158,9 @@ public:
     // Decodes the floating-mode operand at `at` (plain, element or numeric function) and
     // moves `at` past it; false when it needs the general reader.
     bool decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out);
+    // Moves `at` past the operand there with its subscripts or arguments; false when they
+    // nest too deeply to be followed here.
+    bool step_over_operand(Runtime& rt, uint16_t& at);
     void clear();
 
 private:

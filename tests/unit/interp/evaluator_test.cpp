@@ -287,3 +287,34 @@ TEST(Evaluator, DecodedElementsFollowADimThatMovesOrResizesTheirArray) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluator, DecodedStringAssignmentsMatchTheGeneralPath) {
+    // Each assignment runs once as decoded and once behind a block that the decoder refuses
+    // (an integer record with a string operand), which takes the general path: the texts,
+    // error numbers and error positions (past that record) agree.
+    struct Case {
+        char const* source;
+        char const* target;
+    } const cases[] = {
+        {"(+ f 1 $1 \"xy\") : t$1", "$2"}, {" : MID$($1, #2, #3)", "$2"},   {" : UCASE$($1)", "$1"},
+        {" : MID$($1, #2, #3)", "@2:999"}, {"(+ f 1 $1 \"xy\") : t$1", "@2:999"}, {" : MID$($1, @8:999, #3)", "$2"},
+    };
+    auto run = [](Case const& c, bool general) {
+        InProcess p;
+        std::string block = std::string("{") + (general ? "(+ i 5 $1 #1) " : "") + c.source + "}";
+        std::string listing = ".vars int=3 single=3 string=3\n  LET \"abcdefgh\", $1\n  FOR #1, #2, #1, %1, done\n  LET " +
+                              block + ", " + c.target + "\n  NEXT\ndone:\n  END\n";
+        RunEnd end = p.run_listing(listing);
+        unsigned const record = general && p.number != 0 ? 9 : 0;  // the refused record comes first
+        return std::tuple(end, p.number, p.position - record, p.stringvar(1), p.stringvar(2));
+    };
+    for (Case const& c : cases) EXPECT_EQ(run(c, false), run(c, true)) << c.source << " -> " << c.target;
+    EXPECT_EQ(std::get<4>(run(cases[0], false)), "abcdefghxy");
+    EXPECT_EQ(std::get<4>(run(cases[1], false)), "bcd");
+    EXPECT_EQ(std::get<3>(run(cases[2], false)), "ABCDEFGH");
+    EXPECT_EQ(std::get<1>(run(cases[3], false)), 511u);
+}
+
+}  // namespace
