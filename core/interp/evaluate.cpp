@@ -426,6 +426,18 @@ RecordHandler typed_double_handler(uint8_t op, OperandKind l, OperandKind r) {
 
 bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
 
+// Floating-mode division of plain operands with a double result; a zero divisor takes the
+// general record, which reports it.
+void plain_quotient_record(Runtime& rt, DecodedRecord const& rec) {
+    double const r = plain_value(rec.right.kind, rec.right.at);
+    if (r == 0) [[unlikely]] {
+        general_float_record(rt, rec);
+        return;
+    }
+    *static_cast<double*>(rec.out) = plain_value(rec.left.kind, rec.left.at) / r;
+    run_following(rt, rec);
+}
+
 void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
     rt.runpoint = rec.left.args_at;
     float_record(rt, rec.op, rec.r);
@@ -466,6 +478,13 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
         else rec.run = integer ? int_handler<double>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
         return;
     }
+    case op_div:
+        // A double quotient of plain operands; integer quotients keep the general record.
+        if (!any && !both_var_or_elem) {
+            rec.out = &rt.statementarea[rec.r];
+            rec.run = plain_quotient_record;
+        }
+        return;
     case op_lt:
     case op_eq:
     case op_gt:
