@@ -1,5 +1,6 @@
 // The string functions and the MID$ statement. Results are built in place in the caller's
 // text buffer; work texts come from the runtime's scratch stack, so no call allocates.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -78,13 +79,42 @@ void rtfval(Runtime& rt, uint16_t, FnResult& result) {
     result.number = to_single(dos_atof(s->chars, s->len));
 }
 
+namespace {
+
+// An INSTR argument. A literal is searched where it lies (the program's literal texts do
+// not change while it runs); any other text is read into `work`, a plain variable or
+// temporary straight from its descriptor without the general operand reader.
+void instr_text(Runtime& rt, Text& work, uint8_t const*& chars, uint32_t& len) {
+    uint8_t t = 0;
+    uint16_t index = 0;
+    if (!take_plain_string(rt, t, index)) {
+        text_argument(rt, work);
+    } else {
+        StringSource source = plain_string(rt, t, index);
+        if (t == tag::string_literal && source.flat() != nullptr) {
+            chars = source.flat();
+            len = std::min(source.length(), Text::capacity);
+            return;
+        }
+        work.len = source.read(work.chars, std::min(source.length(), Text::capacity));
+    }
+    chars = work.chars;
+    len = work.len;
+}
+
+}  // namespace
+
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
     double const start = code == 22 ? start_of(number_argument(rt)) : 1;
     ScratchText s(rt);
     ScratchText t(rt);
-    text_argument(rt, *s);
-    text_argument(rt, *t);
-    result.number = to_single(instr_of(s->chars, s->len, t->chars, t->len, start));
+    uint8_t const* text = nullptr;
+    uint8_t const* pattern = nullptr;
+    uint32_t text_len = 0;
+    uint32_t pattern_len = 0;
+    instr_text(rt, *s, text, text_len);
+    instr_text(rt, *t, pattern, pattern_len);
+    result.number = to_single(instr_of(text, text_len, pattern, pattern_len, start));
 }
 
 void rtfchr(Runtime& rt, uint16_t, FnResult& result) {

@@ -1,6 +1,7 @@
 #include "core/store/string_heap.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -166,6 +167,19 @@ inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
     else for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
+// Up to 6 characters in at most two overlapping moves of each size.
+inline void copy_few(uint8_t* to, uint8_t const* from, uint32_t n) {
+    if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 2, from + n - 2, 2);
+    } else if (n >= 2) {
+        std::memcpy(to, from, 2);
+        to[n - 1] = from[n - 1];
+    } else if (n == 1) {
+        to[0] = from[0];
+    }
+}
+
 inline uint16_t link_at(uint8_t const* block) { return static_cast<uint16_t>(block[0] << 8 | block[1]); }
 
 // A whole block as one machine word holding its 8 bytes in memory order.
@@ -195,6 +209,17 @@ inline void store_block(uint8_t* block, uint64_t w) { std::memcpy(block, &w, 8);
 // The parts of a block word that hold the link and the characters.
 constexpr uint64_t link_mask = std::endian::native == std::endian::little ? 0xFFFF : uint64_t{0xFFFF} << 48;
 constexpr uint64_t chars_mask = ~link_mask;
+
+// prefix_masks[n]: the first n character positions of a block word.
+constexpr std::array<uint64_t, chars_per_block + 1> prefix_masks = [] {
+    std::array<uint64_t, chars_per_block + 1> masks{};
+    for (uint32_t n = 0; n <= chars_per_block; ++n) {
+        std::array<uint8_t, 8> bytes{};
+        for (uint32_t i = 0; i < n; ++i) bytes[2 + i] = 0xFF;
+        masks[n] = std::bit_cast<uint64_t>(bytes);
+    }
+    return masks;
+}();
 
 }  // namespace
 
@@ -251,6 +276,21 @@ struct ChainEnd {
 // count is used up, else the next empty block with fewer than 6 characters still to come.
 // Everything the loop needs is in locals: a store through a byte pointer could alias any
 // field in memory, which would then be loaded again after every block.
+// The free bits of bitmap word wi, counting only blocks from `from` up and below `limit`.
+inline uint64_t free_in_word(uint64_t used, std::size_t wi, std::size_t from, std::size_t limit) {
+    std::size_t const base = wi * 64;
+    uint64_t const from_mask = ~uint64_t{0} << (from - base);
+    uint64_t const limit_mask = limit >= base + 64 ? ~uint64_t{0} : limit <= base ? 0 : (uint64_t{1} << (limit - base)) - 1;
+    return ~used & from_mask & limit_mask;
+}
+
+// The link bytes of a block in place; the block's word was stored just before (with other
+// bytes in those places), so this is one more small store.
+inline void store_link(uint8_t* block, uint16_t link) {
+    block[0] = static_cast<uint8_t>(link >> 8);
+    block[1] = static_cast<uint8_t>(link);
+}
+
 template <bool Chained>
 [[gnu::noinline]] ChainEnd fill_whole_blocks(Runtime& rt, AreaView& v, uint32_t first, StringSource& source,
                                              uint32_t& count, unsigned move_error, unsigned skip_error) {
@@ -258,20 +298,21 @@ template <bool Chained>
     uint8_t* area = v.area;
     std::size_t blocks = v.blocks;
     std::size_t quick_limit = std::min(v.usable, v.blocks);
-    uint32_t const start = count;
-    uint32_t n = count;
+    uint32_t whole = count / chars_per_block;  // blocks the loop fills
+    uint32_t const tail = count % chars_per_block;
     std::size_t b = c.block;
     bool follow = c.in_block == chars_per_block;
     uint8_t const* flat = c.flat;
     std::size_t dst = first;
     // The bitmap word of dst, kept here and written back before anything else looks at it:
-    // `used` as it is to be stored, `free` its clear bits from dst up (dst is the lowest).
+    // `used` as it is to be stored, `free` its clear bits from dst up that lie below the
+    // quick limit (dst is the lowest).
     std::size_t wi = dst / 64;
+    std::size_t base = wi * 64;
     uint64_t used = v.bits[wi];
-    uint64_t free = ~used & (~uint64_t{0} << (dst % 64));
-    ChainEnd end{first, 0};
-    for (;;) {
-        uint64_t w;
+    uint64_t free = free_in_word(used, wi, dst, quick_limit);
+    // The next 6 characters of the source as a block word.
+    auto take = [&]() -> uint64_t {
         if constexpr (Chained) {
             if (follow) b = link_at(area + 8 * b);
             follow = true;
@@ -279,25 +320,26 @@ template <bool Chained>
                 v.bits[wi] = used;
                 corrupt_chain(rt);
             }
-            w = load_block(area + 8 * b);
+            return load_block(area + 8 * b);
         } else {
-            w = flat_block(flat);
+            uint64_t const w = flat_block(flat);
             flat += chars_per_block;
+            return w;
         }
-        n -= chars_per_block;
+    };
+    // Every block but a last one that ends the text is linked to the next.
+    for (uint32_t linked = tail == 0 ? whole - 1 : whole; linked > 0; --linked) {
+        uint64_t const w = take();
         uint8_t* const to = area + 8 * dst;
-        if (n == 0) {
-            store_block(to, (w & chars_mask) | (load_block(to) & link_mask));
-            end = {static_cast<uint32_t>(dst), chars_per_block};
-            break;
-        }
         // Mostly the very next block is free, or (texts taking turns) one a little above in
         // the same word of the bitmap. Elsewhere (another word, the limit) the full search.
         uint64_t const own = free & (0 - free);
         uint64_t const above = free ^ own;
-        std::size_t next = wi * 64 + static_cast<unsigned>(__builtin_ctzll(above | uint64_t{1} << 63));
-        if (above != 0 && next < quick_limit) [[likely]] {
-            store_block(to, with_link(w, static_cast<uint16_t>(next)));
+        std::size_t next;
+        if (above != 0) [[likely]] {
+            next = base + static_cast<uint32_t>(__builtin_ctzll(above));
+            store_block(to, w);
+            store_link(to, static_cast<uint16_t>(next));
             used |= own;
             free = above;
         } else {
@@ -307,29 +349,38 @@ template <bool Chained>
             area = v.area;
             blocks = v.blocks;
             quick_limit = std::min(v.usable, v.blocks);
-            store_block(area + 8 * dst, with_link(w, static_cast<uint16_t>(next)));
+            store_link(area + 8 * dst, static_cast<uint16_t>(next));
             v.bits[dst / 64] |= block_bit(static_cast<uint32_t>(dst));
             wi = next / 64;
+            base = wi * 64;
             used = v.bits[wi];
-            free = ~used & (~uint64_t{0} << (next % 64));
+            free = free_in_word(used, wi, next, quick_limit);
         }
         dst = next;
-        if (n < chars_per_block) {
-            end = {static_cast<uint32_t>(dst), 0};
-            break;
-        }
+    }
+    // The last block: its characters only (the caller writes the end mark, or an append
+    // goes on filling it). A chained source's last characters start its next block; a flat
+    // one's are left to the piecewise loop, which will not read past the text.
+    bool const last_here = tail == 0 || Chained;
+    uint32_t const in_last = !last_here ? 0 : tail == 0 ? chars_per_block : tail;
+    if (last_here) {
+        uint64_t const mask = prefix_masks[in_last];
+        uint64_t const w = take();
+        uint8_t* const to = area + 8 * dst;
+        store_block(to, (w & mask) | (load_block(to) & ~mask));
     }
     v.bits[wi] = used;
     if constexpr (Chained) {
         c.block = static_cast<uint32_t>(b);
-        c.in_block = chars_per_block;
+        c.in_block = in_last;
     } else {
         c.flat = flat;
     }
-    c.left -= start - n;
+    uint32_t const filled = last_here ? count : count - tail;
+    c.left -= filled;
     source.set_cursor(c);
-    count = n;
-    return end;
+    count -= filled;
+    return {static_cast<uint32_t>(dst), in_last};
 }
 
 // Writes count characters of source after the end of a chain, taking a new block whenever
@@ -382,28 +433,53 @@ ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t cou
     return at;
 }
 
-// Releases a variable's chain by following links to the end mark.
-void release_chain_to_end(Runtime& rt, uint32_t f) {
-    if (f < rt.firstemptyblock) rt.firstemptyblock = f;
-    rt.temp_chain_end.temp = TempChainEnd::none;
+// Frees the chain from block b: every block's link set to 0 and its used bit cleared, until
+// the end mark or a free block, or (ToEnd false) once `length` characters are passed. A
+// damaged chain may loop, so the walk ends after as many blocks as the area holds. The
+// bitmap word of the current block is kept in a register (chains mostly stay within a
+// word for many blocks) and written back whenever the walk leaves it.
+template <bool ToEnd>
+void release_blocks(Runtime& rt, std::size_t b, uint32_t length) {
     AreaView const v(rt);
     uint8_t* const area = v.area;
     uint64_t* const bits = v.bits;
-    uint32_t const blocks = v.blocks;
-    // A damaged chain may loop; it cannot hold more blocks than the area.
-    uint32_t guard = blocks + 1;
-    uint32_t b = f;
-    while (guard-- > 0) {
-        if (b >= blocks) [[unlikely]]
+    std::size_t const blocks = v.blocks;
+    std::size_t guard = blocks + 1;
+    constexpr std::size_t no_word = ~std::size_t{0};
+    std::size_t wi = no_word;
+    uint64_t word = 0;
+    for (;;) {
+        if (b >= blocks) [[unlikely]] {
+            if (wi != no_word) bits[wi] = word;
             corrupt_chain(rt);
+        }
+        if (b / 64 != wi) {
+            if (wi != no_word) bits[wi] = word;
+            wi = b / 64;
+            word = bits[wi];
+        }
         uint8_t* const p = area + 8 * b;
         uint16_t const link = link_at(p);
         p[0] = 0;
         p[1] = 0;
-        bits[b / 64] &= ~block_bit(b);
-        if (link == end_mark || link == 0) return;
+        word &= std::rotl(~uint64_t{1}, static_cast<int>(b % 64));
+        if constexpr (ToEnd) {
+            if (--guard == 0) break;
+        } else {
+            if (length <= chars_per_block) break;
+            length -= chars_per_block;
+        }
+        if (link == end_mark || link == 0) break;  // the end, or a chain shorter than its length
         b = link;
     }
+    bits[wi] = word;
+}
+
+// Releases a variable's chain by following links to the end mark.
+void release_chain_to_end(Runtime& rt, uint32_t f) {
+    if (f < rt.firstemptyblock) rt.firstemptyblock = f;
+    rt.temp_chain_end.temp = TempChainEnd::none;
+    release_blocks<true>(rt, f, 0);
 }
 
 // Stores the source text (4 or more characters) into fresh blocks for the variable or
@@ -494,24 +570,7 @@ void erasestring(Runtime& rt, uint32_t block, uint32_t length) {
     cover_area(rt);
     if (block < rt.firstemptyblock) rt.firstemptyblock = block;
     rt.temp_chain_end.temp = TempChainEnd::none;
-    if (length == 0) return;
-    AreaView const v(rt);
-    uint8_t* const area = v.area;
-    uint64_t* const bits = v.bits;
-    uint32_t const blocks = v.blocks;
-    for (;;) {
-        if (block >= blocks) [[unlikely]]
-            corrupt_chain(rt);
-        uint8_t* const p = area + 8 * block;
-        uint16_t const link = link_at(p);
-        p[0] = 0;
-        p[1] = 0;
-        bits[block / 64] &= ~block_bit(block);
-        if (length <= chars_per_block) return;
-        length -= chars_per_block;
-        if (link == end_mark || link == 0) return;  // chain shorter than its length
-        block = link;
-    }
+    if (length > 0) release_blocks<false>(rt, block, length);
 }
 
 namespace {
@@ -671,33 +730,32 @@ uint32_t StringSource::read(uint8_t* out, uint32_t n) {
         return n;
     }
     uint8_t const* const area = m_rt.svdata.data();
-    uint32_t const blocks = static_cast<uint32_t>(m_rt.svdata.size() / 8);
-    uint32_t b = m_block;
+    std::size_t const blocks = m_rt.svdata.size() / 8;
+    std::size_t b = m_block;
     if (b >= blocks) [[unlikely]]
         corrupt_chain(m_rt);
     // The rest of the current block, then whole blocks, then the start of the last one.
     uint32_t const k = std::min(chars_per_block - m_in_block, n);
-    copy_chars(out, area + 8 * b + 2 + m_in_block, k);
+    copy_few(out, area + 8 * b + 2 + m_in_block, k);
     uint32_t in_block = m_in_block + k;
     uint8_t* o = out + k;
     uint32_t rest = n - k;
-    while (rest >= chars_per_block) {
+    for (; rest >= chars_per_block; rest -= chars_per_block) {
         b = link_at(area + 8 * b);
         if (b >= blocks) [[unlikely]]
             corrupt_chain(m_rt);
         std::memcpy(o, area + 8 * b + 2, chars_per_block);
         o += chars_per_block;
-        rest -= chars_per_block;
         in_block = chars_per_block;
     }
     if (rest > 0) {
         b = link_at(area + 8 * b);
         if (b >= blocks) [[unlikely]]
             corrupt_chain(m_rt);
-        copy_chars(o, area + 8 * b + 2, rest);
+        copy_few(o, area + 8 * b + 2, rest);
         in_block = rest;
     }
-    m_block = b;
+    m_block = static_cast<uint32_t>(b);
     m_in_block = in_block;
     return n;
 }
