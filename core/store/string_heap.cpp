@@ -305,19 +305,22 @@ template <bool Chained>
     uint8_t const* flat = c.flat;
     std::size_t dst = first;
     // The bitmap word of dst, kept here and written back before anything else looks at it:
-    // `used` as it is to be stored, `free` its clear bits from dst up that lie below the
-    // quick limit (dst is the lowest).
+    // `free` holds its clear bits from dst up that lie below the quick limit (dst is the
+    // lowest), `taken_from` what `free` was when the loop came to the word; the bits gone
+    // since are the blocks linked, whose used bits are to be set.
     std::size_t wi = dst / 64;
     std::size_t base = wi * 64;
     uint64_t used = v.bits[wi];
     uint64_t free = free_in_word(used, wi, dst, quick_limit);
+    uint64_t taken_from = free;
+    auto write_back = [&] { v.bits[wi] = used | (taken_from & ~free); };
     // The next 6 characters of the source as a block word.
     auto take = [&]() -> uint64_t {
         if constexpr (Chained) {
             if (follow) b = link_at(area + 8 * b);
             follow = true;
             if (b >= blocks) [[unlikely]] {
-                v.bits[wi] = used;
+                write_back();
                 corrupt_chain(rt);
             }
             return load_block(area + 8 * b);
@@ -330,20 +333,18 @@ template <bool Chained>
     // Every block but a last one that ends the text is linked to the next.
     for (uint32_t linked = tail == 0 ? whole - 1 : whole; linked > 0; --linked) {
         uint64_t const w = take();
-        uint8_t* const to = area + 8 * dst;
         // Mostly the very next block is free, or (texts taking turns) one a little above in
         // the same word of the bitmap. Elsewhere (another word, the limit) the full search.
-        uint64_t const own = free & (0 - free);
-        uint64_t const above = free ^ own;
+        uint64_t const above = free & (free - 1);
         std::size_t next;
         if (above != 0) [[likely]] {
             next = base + static_cast<uint32_t>(__builtin_ctzll(above));
-            store_block(to, w);
-            store_link(to, static_cast<uint16_t>(next));
-            used |= own;
+            store_block(area + 8 * dst, w);
+            store_link(area + 8 * dst, static_cast<uint16_t>(next));
             free = above;
         } else {
-            v.bits[wi] = used;
+            write_back();
+            uint8_t* const to = area + 8 * dst;
             store_block(to, (w & chars_mask) | (load_block(to) & link_mask));
             next = next_free_slow(rt, v, static_cast<uint32_t>(dst), move_error, skip_error);
             area = v.area;
@@ -355,6 +356,7 @@ template <bool Chained>
             base = wi * 64;
             used = v.bits[wi];
             free = free_in_word(used, wi, next, quick_limit);
+            taken_from = free;
         }
         dst = next;
     }
@@ -369,7 +371,7 @@ template <bool Chained>
         uint8_t* const to = area + 8 * dst;
         store_block(to, (w & mask) | (load_block(to) & ~mask));
     }
-    v.bits[wi] = used;
+    write_back();
     if constexpr (Chained) {
         c.block = static_cast<uint32_t>(b);
         c.in_block = in_last;
