@@ -426,16 +426,40 @@ RecordHandler typed_double_handler(uint8_t op, OperandKind l, OperandKind r) {
 
 bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
 
-// Floating-mode division of plain operands with a double result; a zero divisor takes the
-// general record, which reports it.
-void plain_quotient_record(Runtime& rt, DecodedRecord const& rec) {
-    double const r = plain_value(rec.right.kind, rec.right.at);
+// Floating-mode division with a double result; a zero divisor is reported as the general
+// record reports it (with both operands read, as there).
+template <Access L, Access R>
+void quotient_record(Runtime& rt, DecodedRecord const& rec) {
+    double const l = operand_value<double, L>(rt, rec.left);
+    double const r = operand_value<double, R>(rt, rec.right);
+    double q = 0;
     if (r == 0) [[unlikely]] {
-        general_float_record(rt, rec);
-        return;
+        rt.runpoint = rec.right.after;
+        displayrterror(rt, 1005);
+    } else {
+        q = l / r;
     }
-    *static_cast<double*>(rec.out) = plain_value(rec.left.kind, rec.left.at) / r;
+    *static_cast<double*>(rec.out) = q;
     run_following(rt, rec);
+}
+
+template <Access L>
+RecordHandler quotient_handler_right(Access r) {
+    switch (r) {
+    case Access::plain: return quotient_record<L, Access::plain>;
+    case Access::single_element: return quotient_record<L, Access::single_element>;
+    case Access::int_element: return quotient_record<L, Access::int_element>;
+    default: return quotient_record<L, Access::any>;
+    }
+}
+
+RecordHandler quotient_handler(Access l, Access r) {
+    switch (l) {
+    case Access::plain: return quotient_handler_right<Access::plain>(r);
+    case Access::single_element: return quotient_handler_right<Access::single_element>(r);
+    case Access::int_element: return quotient_handler_right<Access::int_element>(r);
+    default: return quotient_handler_right<Access::any>(r);
+    }
 }
 
 void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
@@ -479,10 +503,10 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
         return;
     }
     case op_div:
-        // A double quotient of plain operands; integer quotients keep the general record.
-        if (!any && !both_var_or_elem) {
+        // Integer quotients keep the general record.
+        if (!both_var_or_elem) {
             rec.out = &rt.statementarea[rec.r];
-            rec.run = plain_quotient_record;
+            rec.run = quotient_handler(access_of(rec.left.kind), access_of(rec.right.kind));
         }
         return;
     case op_lt:

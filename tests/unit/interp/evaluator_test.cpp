@@ -318,3 +318,20 @@ TEST(Evaluator, DecodedStringAssignmentsMatchTheGeneralPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluator, DecodedDivisionByZeroStopsWhereTheBytePathStops) {
+    // A quotient of an element and a function by zero, decoded and behind a refused record.
+    auto run = [](bool general) {
+        InProcess p;
+        std::string listing = std::string(".vars int=3 single=3\n  DIM !a0, {: #3}\n  LET {") + (general ? "(+ i 5 $1 #1) " : "") +
+                              "(/ f 0 !a0(#1) ABS(!1)) : t#0}, !2\n  END\n";
+        EXPECT_EQ(p.run_listing(listing), RunEnd::run_error);
+        EXPECT_EQ(p.number, 1005u);
+        return p.position - (general ? 9 : 0);
+    };
+    EXPECT_EQ(run(false), run(true));
+}
+
+}  // namespace
