@@ -91,6 +91,8 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
         uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
         return length < rt.maxstringlen ? length : rt.maxstringlen;
     }
+    case OperandKind::text:
+    case OperandKind::text_function: break;  // only concatenations have them
     case OperandKind::unary_function: {
         double x = plain_value(o.sub_kind, o.at);
         rt.runpoint = o.after;  // where a maths error is reported

@@ -521,6 +521,33 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     }
 }
 
+namespace {
+
+// The byte path reads both operands (running a string function on the right) before the
+// copy of the left one and the append of the right one.
+void concatenation_record(Runtime& rt, DecodedRecord const& rec) {
+    Text const* right = nullptr;
+    if (rec.right.kind == OperandKind::text_function) {
+        rt.runpoint = rec.right.args_at;
+        Text& buffer = *rt.name2;
+        buffer.len = 0;
+        NestedOperand nested(rt);
+        FnResult result;
+        result.text = &buffer;
+        rec.right.fn(rt, rec.right.slot, result);
+        right = &buffer;
+    }
+    rt.runpoint = rec.right.after;
+    stringtosv(rt, 0, rec.left.tag, rec.left.slot, rec.r, 0, nullptr, 0);
+    if (right != nullptr) stringtosv(rt, 1, tag::function, rec.right.slot, rec.r, 0, right->chars, right->len);
+    else stringtosv(rt, 1, rec.right.tag, rec.right.slot, rec.r, 0, nullptr, 0);
+    run_following(rt, rec);
+}
+
+}  // namespace
+
+void choose_concatenation(DecodedRecord& rec) { rec.run = concatenation_record; }
+
 void end_of_records(Runtime&, DecodedRecord const&) {}
 
 void choose_byte_record(DecodedRecord& rec, uint16_t at) {

@@ -180,6 +180,27 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
     return true;
 }
 
+// A string variable, temporary or literal, or a string function, as an operand of a
+// concatenation. The indexes are checked by the store when it runs, as on the byte path.
+bool text_operand(Peek& in, DecodedOperand& out) {
+    out.tag = in.byte();
+    out.slot = in.word();
+    if (out.tag == tag::string_var || out.tag == tag::string_temp || out.tag == tag::string_literal) {
+        out.kind = OperandKind::text;
+    } else if (out.tag == tag::function && out.slot >= 100 && (out.fn = function_handler(out.slot)) != nullptr) {
+        out.kind = OperandKind::text_function;
+        out.args_at = in.p;
+        in.p = static_cast<uint16_t>(in.p - 3);
+        if (!skip_operand(in, 0)) return false;
+    } else {
+        return false;
+    }
+    out.after = in.p;
+    return true;
+}
+
+constexpr uint8_t add_operator = 43;
+
 }  // namespace
 
 bool ExpressionCache::decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out) {
@@ -212,7 +233,12 @@ bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
         r.r = in.byte();
         if (r.r >= InterpState::numeric_temporaries) return false;
         uint16_t const operands_at = in.p;
-        if (operand(rt, in, r.integer_mode, r.left) && operand(rt, in, r.integer_mode, r.right)) {
+        Peek texts = in;
+        if (!r.integer_mode && r.op == add_operator && text_operand(texts, r.left) && r.left.kind == OperandKind::text &&
+            text_operand(texts, r.right)) {
+            in.p = texts.p;
+            choose_concatenation(r);
+        } else if (operand(rt, in, r.integer_mode, r.left) && operand(rt, in, r.integer_mode, r.right)) {
             choose_record_handler(rt, r);
         } else {
             // Integer records carry their operands' values from record to record on the

@@ -14,8 +14,12 @@ struct Runtime;
 // Where a decoded operand's value lives.
 // The plain kinds (int16 to int32) are read straight from storage; the order matters: every
 // kind from single_element on needs more than a load.
-// string_length is LEN of a string variable or temporary, read from its descriptor.
-enum class OperandKind : uint8_t { int16, single, real, int32, single_element, int_element, function, unary_function, string_length };
+// string_length is LEN of a string variable or temporary, read from its descriptor; text
+// (a string variable, temporary or literal: its index in slot) and text_function (a string
+// function) are the operands of a concatenation.
+enum class OperandKind : uint8_t {
+    int16, single, real, int32, single_element, int_element, function, unary_function, string_length, text, text_function
+};
 
 // The value of a plain operand.
 inline double plain_value(OperandKind k, void const* p) {
@@ -66,6 +70,8 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec);
 // functions): it runs on the byte path from `at`, the code offset of its left operand,
 // while the other records of its block stay decoded.
 void choose_byte_record(DecodedRecord& rec, uint16_t at);
+// A concatenation of texts (both operands of kind text or text_function).
+void choose_concatenation(DecodedRecord& rec);
 // The handler of the record that ends every decoded block.
 void end_of_records(Runtime& rt, DecodedRecord const& rec);
 

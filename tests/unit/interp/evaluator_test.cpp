@@ -237,19 +237,25 @@ TEST(Evaluator, StringRecordsAmongDecodedRecordsKeepTheirOrderAndLengthsFollowTh
 }
 
 TEST(Evaluator, AnErrorInAStringRecordOfADecodedBlockStopsWhereTheBytePathStops) {
-    // The same failing concatenation (a string temporary beyond the table) in a block that is
-    // decoded, and in one that an integer record with a string operand keeps on the byte path.
-    auto run = [](char const* tail) {
+    // The same failing concatenation in a block that is decoded, and in one that an integer
+    // record with a string operand (after it) keeps on the byte path: a string temporary
+    // beyond the table, and a bad constant in a string function's arguments.
+    struct Case {
+        char const* record;
+        unsigned number;
+    } const cases[] = {{"(+ f 1 $1 @33:9999)", 514}, {"(+ f 1 $1 MID$($1, @8:999, #1))", 529}};
+    auto run = [](Case const& c, char const* tail) {
         InProcess p;
         std::string listing = std::string(".vars int=3 single=3 string=2\n  LET \"ab\", $1\n"
-                                          "  LET {(+ f 0 %1 #1) (+ f 1 $1 @33:9999)") + tail + " : t$1}, $2\n  END\n";
-        EXPECT_EQ(p.run_listing(listing), RunEnd::run_error) << tail;
+                                          "  LET {(+ f 0 %1 #1) ") + c.record + tail + " : t$1}, $2\n  END\n";
+        EXPECT_EQ(p.run_listing(listing), RunEnd::run_error) << c.record << tail;
         return std::pair(p.number, p.position);
     };
-    auto decoded = run("");
-    auto byte_path = run(" (+ i 2 $1 #1)");
-    EXPECT_EQ(decoded.first, 514u);
-    EXPECT_EQ(decoded, byte_path);
+    for (Case const& c : cases) {
+        auto decoded = run(c, "");
+        EXPECT_EQ(decoded.first, c.number) << c.record;
+        EXPECT_EQ(decoded, run(c, " (+ i 2 $1 #1)")) << c.record;
+    }
 }
 
 }  // namespace
