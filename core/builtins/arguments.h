@@ -8,10 +8,40 @@
 #include "core/store/string_source.h"
 #include "core/store/values.h"
 
+// Moves runpoint past a 3-byte operand whose value the caller read.
+inline double stepped_over_operand(Runtime& rt, double value) {
+    rt.runpoint = static_cast<uint16_t>(rt.runpoint + 3);
+    return value;
+}
+
 // A numeric argument as a double. A string function in its place (only a damaged program
 // puts one there) still gets a work text to build its result in, so that deep nesting of
 // such calls ends with the nesting error instead of exhausting memory.
 inline double number_argument(Runtime& rt) {
+    // The common arguments, read here as getdata reads them (indexes out of range go on to
+    // getdata for its error).
+    uint16_t const index = code::peek_word(rt, static_cast<uint16_t>(rt.runpoint + 1));
+    switch (rt.runtime[rt.runpoint]) {
+    case tag::int_const:
+        if (index < rt.runtimeintc.size()) return stepped_over_operand(rt, rt.runtimeintc[index]);
+        break;
+    case tag::int_var:
+        if (index < rt.runtimeintvars.size()) return stepped_over_operand(rt, rt.runtimeintvars[index]);
+        break;
+    case tag::single_const:
+        if (index < rt.runtimefloatc.size()) return stepped_over_operand(rt, rt.runtimefloatc[index]);
+        break;
+    case tag::single_var:
+        if (index < rt.runtimedvars.size()) return stepped_over_operand(rt, rt.runtimedvars[index]);
+        break;
+    case tag::int_temp:
+        if (index < InterpState::numeric_temporaries) return stepped_over_operand(rt, rt.istatementarea[index]);
+        break;
+    case tag::double_temp:
+        if (index < InterpState::numeric_temporaries) return stepped_over_operand(rt, rt.statementarea[index]);
+        break;
+    default: break;
+    }
     if (rt.runtime[rt.runpoint] == tag::function && code::peek_word(rt, static_cast<uint16_t>(rt.runpoint + 1)) >= 100) {
         ScratchText unused(rt);
         return getdata_next(rt, unused.get());
