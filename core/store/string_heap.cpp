@@ -95,11 +95,6 @@ inline void set_link(Runtime& rt, uint32_t b, uint16_t link) {
     rt.used_blocks[b / 64] |= block_bit(b);
 }
 
-inline uint8_t* block_chars(Runtime& rt, uint32_t b) {
-    check_block(rt, b);
-    return rt.svdata.data() + 8 * b + 2;
-}
-
 uint32_t desc_block(uint8_t const* d) { return static_cast<uint32_t>(d[4] << 8 | d[5]); }
 
 void set_desc_length(uint8_t* d, uint32_t len) {
@@ -154,14 +149,6 @@ uint32_t find_free(Runtime& rt, uint32_t c, unsigned skip_error) {
     return find_free(rt, c, skip_error);
 }
 
-// The next free block after the full block `current`, where the search resumes.
-inline uint32_t next_free_after(Runtime& rt, uint32_t current, unsigned move_error, unsigned skip_error) {
-    uint32_t c = next_unused(rt, current + 1);
-    if (c < usable_blocks(rt)) [[likely]]
-        return c;
-    return next_free_at_limit(rt, current, move_error, skip_error);
-}
-
 inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
     if (n == chars_per_block) std::memcpy(to, from, chars_per_block);  // one fixed-size move
     else for (uint32_t i = 0; i < n; ++i) to[i] = from[i];
@@ -194,14 +181,6 @@ inline uint64_t flat_block(uint8_t const* chars) {
     uint64_t w = 0;
     std::memcpy(reinterpret_cast<uint8_t*>(&w) + 2, chars, chars_per_block);
     return w;
-}
-
-// The block word with its first two bytes replaced by the big-endian link.
-inline uint64_t with_link(uint64_t w, uint16_t link) {
-    if constexpr (std::endian::native == std::endian::little)
-        return (w & ~uint64_t{0xFFFF}) | static_cast<uint16_t>(link >> 8 | link << 8);
-    else
-        return (w & ~(uint64_t{0xFFFF} << 48)) | uint64_t{link} << 48;
 }
 
 inline void store_block(uint8_t* block, uint64_t w) { std::memcpy(block, &w, 8); }
