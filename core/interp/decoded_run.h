@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/builtins/scratch.h"
 #include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
 #include "core/runtime.h"
@@ -77,6 +78,19 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
     return static_cast<int16_t>(p[0] | p[1] << 8);
 }
 
+// LEN of a string function: the layers LEN and getdata would add (a work text, two
+// nesting levels) without their dispatch.
+[[gnu::noinline]] inline double decoded_text_function_length(Runtime& rt, DecodedOperand const& o) {
+    rt.runpoint = o.args_at;
+    NestedOperand len_operand(rt);
+    ScratchText text(rt);
+    NestedOperand function_operand(rt);
+    FnResult result;
+    result.text = text.get();
+    o.fn(rt, o.slot, result);
+    return text->len;
+}
+
 [[gnu::always_inline]] inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     switch (o.kind) {
     case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
@@ -91,6 +105,7 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
         uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
         return length < rt.maxstringlen ? length : rt.maxstringlen;
     }
+    case OperandKind::text_function_length: return decoded_text_function_length(rt, o);
     case OperandKind::text:
     case OperandKind::text_function: break;  // only concatenations have them
     case OperandKind::unary_function: {

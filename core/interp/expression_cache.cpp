@@ -122,11 +122,22 @@ bool skip_operand(Peek& in, int depth) {
 constexpr uint16_t len_function = 5;
 
 // LEN of a string variable or temporary: its length is read from the descriptor, which
-// stays where it is for as long as the program is loaded.
+// stays where it is for as long as the program is loaded. LEN of a string function: the
+// function is called straight into a work text.
 bool string_length_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
     Peek arg = in;
     uint8_t t = arg.byte();
     uint16_t i = arg.word();
+    if (t == tag::function && i >= 100 && (out.fn = function_handler(i)) != nullptr) {
+        out.kind = OperandKind::text_function_length;
+        out.slot = i;
+        out.args_at = arg.p;
+        arg.p = in.p;
+        if (!skip_operand(arg, 0)) return false;
+        in.p = arg.p;
+        out.after = in.p;
+        return true;
+    }
     if (t == tag::string_var && i < rt.svindexmax && 6u * i + 6 <= rt.svindex.size()) out.at = &rt.svindex[6u * i];
     else if (t == tag::string_temp && i < rt.ssvindexmax && 6u * i + 6 <= rt.ssvindex.size()) out.at = &rt.ssvindex[6u * i];
     else return false;

@@ -14,11 +14,14 @@ struct Runtime;
 // Where a decoded operand's value lives.
 // The plain kinds (int16 to int32) are read straight from storage; the order matters: every
 // kind from single_element on needs more than a load.
-// string_length is LEN of a string variable or temporary, read from its descriptor; text
+// string_length is LEN of a string variable or temporary, read from its descriptor, and
+// text_function_length LEN of a string function's result (fn, slot and args_at are the
+// string function's); text
 // (a string variable, temporary or literal: its index in slot) and text_function (a string
 // function) are the operands of a concatenation.
 enum class OperandKind : uint8_t {
-    int16, single, real, int32, single_element, int_element, function, unary_function, string_length, text, text_function
+    int16, single, real, int32, single_element, int_element, function, unary_function, string_length,
+    text_function_length, text, text_function
 };
 
 // The value of a plain operand.

@@ -341,3 +341,26 @@ TEST(Evaluator, DecodedDivisionByZeroStopsWhereTheBytePathStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Evaluator, DecodedLengthOfAStringFunctionMatchesTheGeneralPath) {
+    // LEN of a string function in a decoded record and behind a refused record: the same
+    // value, error and error position (past the refused record).
+    char const* const lengths[] = {"LEN(MID$($1, #2, #3))", "LEN(MID$($1, #7, #3))", "LEN(STRING$(#3000, \"y\"))",
+                                   "LEN(MID$($1, @8:999, #3))"};
+    auto run = [](char const* length, bool general) {
+        InProcess p;
+        std::string listing = std::string(".vars int=3 single=3 string=3\n  LET \"abcdefgh\", $1\n  LET {") +
+                              (general ? "(+ i 5 $1 #1) " : "") + "(+ f 0 " + length + " #0) : t#0}, !1\n  END\n";
+        RunEnd end = p.run_listing(listing);
+        unsigned const record = general && p.number != 0 ? 9 : 0;
+        return std::tuple(end, p.number, p.position - record, p.singlevar(1));
+    };
+    for (char const* length : lengths) EXPECT_EQ(run(length, false), run(length, true)) << length;
+    EXPECT_EQ(std::get<3>(run(lengths[1], false)), 2.0f);
+    EXPECT_EQ(std::get<3>(run(lengths[2], false)), 2048.0f);  // STRING$ makes at most 2048
+    EXPECT_EQ(std::get<1>(run(lengths[3], false)), 529u);
+}
+
+}  // namespace
