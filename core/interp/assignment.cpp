@@ -1,4 +1,5 @@
 // Assignment (opcode 61) and assignment into a record field (252): the typed store rules.
+#include <algorithm>
 #include <cstring>
 
 #include "core/interp/code_stream.h"
@@ -91,18 +92,31 @@ void store_other(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, double
 
 // The same store rules as the general path, for the plain kinds only.
 template <OperandKind Source, uint8_t Target>
-void fast_store(Runtime&, FastAssignment const& a) {
+inline void plain_store(void const* source, void* target) {
     if constexpr (Source == OperandKind::int16) {
-        int16_t v = *static_cast<int16_t const*>(a.source);
-        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(a.target) = v;
-        else if constexpr (Target == tag::single_var) *static_cast<float*>(a.target) = v;
-        else *static_cast<int32_t*>(a.target) = v;
+        int16_t v = *static_cast<int16_t const*>(source);
+        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(target) = v;
+        else if constexpr (Target == tag::single_var) *static_cast<float*>(target) = v;
+        else *static_cast<int32_t*>(target) = v;
     } else {
-        double v = plain_value(Source, a.source);
-        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(a.target) = to_int16(v);
-        else if constexpr (Target == tag::single_var) *static_cast<float*>(a.target) = to_single(v);
-        else *static_cast<int32_t*>(a.target) = to_int32(v);
+        double v = plain_value(Source, source);
+        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(target) = to_int16(v);
+        else if constexpr (Target == tag::single_var) *static_cast<float*>(target) = to_single(v);
+        else *static_cast<int32_t*>(target) = to_int32(v);
     }
+}
+
+template <OperandKind Source, uint8_t Target>
+void fast_store(Runtime&, FastAssignment const& a) {
+    plain_store<Source, Target>(a.source, a.target);
+}
+
+// The last record of a plan's own copy of its block: the store, from left.at into out,
+// leaving runpoint after the statement (left.after).
+template <OperandKind Source, uint8_t Target>
+void store_record(Runtime& rt, DecodedRecord const& rec) {
+    plain_store<Source, Target>(rec.left.at, rec.out);
+    rt.runpoint = rec.left.after;
 }
 
 template <OperandKind Source>
@@ -328,40 +342,81 @@ namespace {
     }
 }
 
-// Plain numeric sources into variables: the store is part of the runner.
-template <OperandKind Source, uint8_t Target, bool WithBlock>
+// Plain numeric sources into variables. Without a block the store is the runner; after a
+// block the plan runs its own records, the last of which stores.
+template <OperandKind Source, uint8_t Target>
 void run_plain_assignment(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<FastAssignment const&>(plan);
-    if constexpr (WithBlock) run_decoded_block(rt, *a.block);
-    fast_store<Source, Target>(rt, a);
+    plain_store<Source, Target>(a.source, a.target);
     rt.runpoint = a.end;
 }
 
-template <OperandKind Source, uint8_t Target>
-PlanRunner plain_runner(bool with_block) {
-    return with_block ? run_plain_assignment<Source, Target, true> : run_plain_assignment<Source, Target, false>;
+void run_own_records(Runtime& rt, StatementPlan const& plan) {
+    DecodedRecord const& first = static_cast<FastAssignment const&>(plan).records[0];
+    first.run(rt, first);
 }
 
 template <OperandKind Source>
-PlanRunner plain_runner_for(uint8_t target, bool with_block) {
+PlanRunner plain_runner_for(uint8_t target) {
     switch (target) {
-    case tag::int_var: return plain_runner<Source, tag::int_var>(with_block);
-    case tag::single_var: return plain_runner<Source, tag::single_var>(with_block);
-    default: return plain_runner<Source, tag::long_var>(with_block);
+    case tag::int_var: return run_plain_assignment<Source, tag::int_var>;
+    case tag::single_var: return run_plain_assignment<Source, tag::single_var>;
+    default: return run_plain_assignment<Source, tag::long_var>;
     }
 }
 
-PlanRunner assignment_runner(FastAssignment const& a) {
+template <OperandKind Source>
+RecordHandler store_record_for(uint8_t target) {
+    switch (target) {
+    case tag::int_var: return store_record<Source, tag::int_var>;
+    case tag::single_var: return store_record<Source, tag::single_var>;
+    default: return store_record<Source, tag::long_var>;
+    }
+}
+
+RecordHandler plain_store_record(FastAssignment const& a) {
+    switch (a.source_kind) {
+    case OperandKind::int16: return store_record_for<OperandKind::int16>(a.target_tag);
+    case OperandKind::single: return store_record_for<OperandKind::single>(a.target_tag);
+    case OperandKind::int32: return store_record_for<OperandKind::int32>(a.target_tag);
+    default: return store_record_for<OperandKind::real>(a.target_tag);
+    }
+}
+
+PlanRunner plain_runner(FastAssignment const& a) {
+    switch (a.source_kind) {
+    case OperandKind::int16: return plain_runner_for<OperandKind::int16>(a.target_tag);
+    case OperandKind::single: return plain_runner_for<OperandKind::single>(a.target_tag);
+    case OperandKind::int32: return plain_runner_for<OperandKind::int32>(a.target_tag);
+    default: return plain_runner_for<OperandKind::real>(a.target_tag);
+    }
+}
+
+// Copies the block's records for the plan, with the store as the last one.
+void take_own_records(FastAssignment& a) {
+    DecodedBlock const& b = *a.block;
+    a.records.reset(new DecodedRecord[b.count + 1]);
+    std::copy(b.records.get(), b.records.get() + b.count + 1, a.records.get());
+    DecodedRecord& last = a.records[b.count];
+    last.run = plain_store_record(a);
+    last.left.at = a.source;
+    last.left.after = a.end;
+    last.out = a.target;
+}
+
+void choose_assignment_runner(FastAssignment& a) {
     bool const with_block = a.block != nullptr;
     if (a.store == element_store || a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
-        a.target_tag == tag::int_elem)
-        return with_block ? run_assignment_with_block : run_assignment;
-    switch (a.source_kind) {
-    case OperandKind::int16: return plain_runner_for<OperandKind::int16>(a.target_tag, with_block);
-    case OperandKind::single: return plain_runner_for<OperandKind::single>(a.target_tag, with_block);
-    case OperandKind::int32: return plain_runner_for<OperandKind::int32>(a.target_tag, with_block);
-    default: return plain_runner_for<OperandKind::real>(a.target_tag, with_block);
+        a.target_tag == tag::int_elem) {
+        a.run = with_block ? run_assignment_with_block : run_assignment;
+        return;
     }
+    if (!with_block) {
+        a.run = plain_runner(a);
+        return;
+    }
+    take_own_records(a);
+    a.run = run_own_records;
 }
 
 }  // namespace
@@ -432,8 +487,8 @@ StatementPlan const* plan_string_assignment(Runtime& rt, uint16_t at) {
 StatementPlan const* plan_assignment(Runtime& rt, uint16_t at) {
     FastAssignment a{};
     if (!decode_assignment(rt, at, a)) return nullptr;
-    a.run = assignment_runner(a);
-    rt.exprcache.assignments.push_back(a);
+    choose_assignment_runner(a);
+    rt.exprcache.assignments.push_back(std::move(a));
     return &rt.exprcache.assignments.back();
 }
 

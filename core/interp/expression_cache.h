@@ -111,6 +111,9 @@ struct FastAssignment : StatementPlan {
     DecodedOperand source_operand;  // elements and functions as sources
     DecodedOperand target_operand;  // element targets
     uint16_t end;               // runpoint after the statement
+    // A plain store after a block: the plan's own copy of the block's records, whose last
+    // record makes the store (so the plan runs as one chain of records).
+    std::unique_ptr<DecodedRecord[]> records;
 };
 
 
