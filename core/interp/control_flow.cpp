@@ -1,4 +1,6 @@
 // GOTO, IF, GOSUB, RETURN, FOR, NEXT and the DATA machinery (DATA, READ, RESTORE).
+#include <algorithm>
+
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/decoded_run.h"
@@ -107,17 +109,18 @@ bool decode_condition(Runtime& rt, uint16_t at, FastCondition& out) {
     return out.target <= rt.codelength + 1;
 }
 
-void run_condition_with_block(Runtime& rt, StatementPlan const& plan) {
-    auto const& c = static_cast<FastCondition const&>(plan);
-    run_decoded_block(rt, *c.block);
-    rt.runpoint = c.end;
-    if (*c.condition != -1) jump(rt, c.from, c.target);
-}
-
 void run_condition(Runtime& rt, StatementPlan const& plan) {
     auto const& c = static_cast<FastCondition const&>(plan);
     rt.runpoint = c.end;
     if (*c.condition != -1) jump(rt, c.from, c.target);
+}
+
+// The last record of a condition's own records: the test and the jump.
+void condition_record(Runtime& rt, DecodedRecord const& rec) { run_condition(rt, *static_cast<FastCondition const*>(rec.out)); }
+
+void run_condition_records(Runtime& rt, StatementPlan const& plan) {
+    DecodedRecord const& first = static_cast<FastCondition const&>(plan).records[0];
+    first.run(rt, first);
 }
 
 }  // namespace
@@ -126,9 +129,18 @@ StatementPlan const* plan_condition(Runtime& rt, uint16_t at) {
     FastCondition c{};
     if (!decode_condition(rt, at, c)) return nullptr;
     c.from = static_cast<uint16_t>(at - 1);
-    c.run = c.block != nullptr ? run_condition_with_block : run_condition;
-    rt.exprcache.conditions.push_back(c);
-    return &rt.exprcache.conditions.back();
+    c.run = run_condition;
+    rt.exprcache.conditions.push_back(std::move(c));
+    FastCondition& plan = rt.exprcache.conditions.back();
+    if (plan.block != nullptr) {
+        DecodedBlock const& b = *plan.block;
+        plan.records.reset(new DecodedRecord[b.count + 1]);
+        std::copy(b.records.get(), b.records.get() + b.count + 1, plan.records.get());
+        plan.records[b.count].run = condition_record;
+        plan.records[b.count].out = &plan;
+        plan.run = run_condition_records;
+    }
+    return &plan;
 }
 
 // The IF statements that have no decoded plan.

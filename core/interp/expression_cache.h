@@ -136,6 +136,9 @@ struct FastCondition : StatementPlan {
     uint16_t target;  // where a false condition jumps
     uint16_t end;     // the statement after the IF (the THEN part)
     uint16_t from;    // the IF statement itself, for the loops a jump leaves
+    // The plan's own copy of the block's records, whose last record (its `out` pointing
+    // at this plan) tests the condition and jumps.
+    std::unique_ptr<DecodedRecord[]> records;
 };
 
 class ExpressionCache {
