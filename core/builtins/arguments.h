@@ -14,9 +14,18 @@ inline double stepped_over_operand(Runtime& rt, double value) {
     return value;
 }
 
-// A numeric argument as a double. A string function in its place (only a damaged program
-// puts one there) still gets a work text to build its result in, so that deep nesting of
-// such calls ends with the nesting error instead of exhausting memory.
+// A numeric argument as a double, read by getdata. A string function in its place (only a
+// damaged program puts one there) still gets a work text to build its result in, so that
+// deep nesting of such calls ends with the nesting error instead of exhausting memory.
+[[gnu::noinline]] inline double general_number_argument(Runtime& rt) {
+    if (rt.runtime[rt.runpoint] == tag::function && code::peek_word(rt, static_cast<uint16_t>(rt.runpoint + 1)) >= 100) {
+        ScratchText unused(rt);
+        return getdata_next(rt, unused.get());
+    }
+    return getdata_next(rt, nullptr);
+}
+
+// A numeric argument as a double.
 inline double number_argument(Runtime& rt) {
     // The common arguments, read here as getdata reads them (indexes out of range go on to
     // getdata for its error).
@@ -42,11 +51,7 @@ inline double number_argument(Runtime& rt) {
         break;
     default: break;
     }
-    if (rt.runtime[rt.runpoint] == tag::function && code::peek_word(rt, static_cast<uint16_t>(rt.runpoint + 1)) >= 100) {
-        ScratchText unused(rt);
-        return getdata_next(rt, unused.get());
-    }
-    return getdata_next(rt, nullptr);
+    return general_number_argument(rt);
 }
 
 // A text argument. A numeric operand leaves the text empty (getdata writes only texts).
