@@ -16,6 +16,9 @@ namespace {
 constexpr uint16_t end_mark = 0xFFFF;
 constexpr uint32_t chars_per_block = 6;
 
+// The blocks a chained text of n characters occupies.
+constexpr uint32_t blocks_for(uint32_t n) { return (n + chars_per_block - 1) / chars_per_block; }
+
 [[noreturn]] void corrupt_chain(Runtime& rt) { fatal_error(rt, err::string_area_corrupt); }
 
 // Every block number taken from a link or a descriptor is checked against the area once,
@@ -456,6 +459,196 @@ void release_blocks(Runtime& rt, std::size_t b, uint32_t length) {
     bits[wi] = word;
 }
 
+// ---- Rewriting a chain in place
+//
+// A store releases the owner's old chain C[0] < C[1] < ... and then takes the lowest free
+// blocks from its search start s upward. When every block from s up to C[i] was in use
+// before the release, the blocks it takes first are C[0], ..., C[i] themselves: a store can
+// then write the new characters straight into them (their links already lead from one to
+// the next), end the text where it ends, and give back only the old blocks it does not
+// need. It stops doing so at the first block the search would not have taken, or whose
+// source would read differently; from there the release is completed and the usual fill
+// goes on, in the very state the release-and-search would have reached at that point.
+
+// The old chain as its release walks it, when that walk is sound: every block inside the
+// area and every link leading to a higher block, so that the release frees exactly these
+// blocks and touches no other. The sentinel after them is the first block number that no
+// link can name (linkable_blocks).
+struct OldChain {
+    static constexpr uint32_t capacity = 512;
+    uint32_t count = 0;
+    std::array<uint32_t, capacity + 1> blocks;
+};
+
+// Block numbers a link can name: below this an end mark can never pass for a block.
+inline std::size_t linkable_blocks(AreaView const& v) { return std::min<std::size_t>(v.blocks, end_mark); }
+
+// Walks the chain from `first` as release_blocks does: to the end mark (Counted false), or
+// over `most` blocks; a link 0 or an end mark ends either walk early. False when the chain is
+// damaged, or too long to record: then the store releases it as usual.
+template <bool Counted>
+[[nodiscard]] bool walk_old_chain(AreaView const& v, uint32_t first, uint32_t most, OldChain& c) {
+    if constexpr (!Counted) most = OldChain::capacity;
+    else if (most > OldChain::capacity) return false;
+    uint8_t const* const area = v.area;
+    std::size_t const blocks = linkable_blocks(v);
+    uint32_t* const out = c.blocks.data();
+    std::size_t b = first;
+    if (b >= blocks) return false;
+    uint32_t n = 0;
+    for (;;) {
+        out[n++] = static_cast<uint32_t>(b);
+        if (Counted && n == most) break;
+        std::size_t const link = link_at(area + 8 * b);
+        if (link <= b || link >= blocks) [[unlikely]] {
+            if (link == end_mark || link == 0) break;
+            return false;
+        }
+        if (!Counted && n == most) return false;
+        b = link;
+    }
+    c.count = n;
+    out[n] = static_cast<uint32_t>(blocks);
+    return true;
+}
+
+// Gives back the recorded blocks from position `from` on, as their release would.
+void release_recorded(AreaView const& v, OldChain const& c, uint32_t from) {
+    for (uint32_t j = from; j < c.count; ++j) {
+        uint32_t const b = c.blocks[j];
+        v.area[8 * b] = 0;
+        v.area[8 * b + 1] = 0;
+        v.bits[b / 64] &= ~block_bit(b);
+    }
+}
+
+// The last characters (1 to 6) of a text into the first positions of a block.
+inline void store_tail(uint8_t* block, uint64_t w, uint32_t n) {
+    uint64_t const mask = prefix_masks[n];
+    store_block(block, (w & mask) | (load_block(block) & ~mask));
+}
+
+// Whether a chained source may go on reading block `next` while the store rewrites C[i]
+// (`here` points at C[i]): the block must lie in the area and not among C[i], C[i+1], ...,
+// whose links the release would have cleared before the source came to them. (A source
+// block among C[0..i-1] reads what the release-and-search would have written there.) Mostly
+// one or two compares settle it; above C[i+1] a search that only climbs, so the source
+// blocks it checks must climb too.
+// Old blocks lie in the area and the sentinel after them is its end, so a block below one of
+// them needs no other bounds check.
+struct SourceCheck {
+    std::size_t blocks;
+    uint32_t const* later;  // the first old block not below the block `searched`
+    std::size_t searched = 0;
+
+    bool outside_rest(std::size_t next, uint32_t const* here) {
+        if (next < here[0]) [[likely]]
+            return true;
+        if (next == here[0]) return false;
+        if (next < here[1]) return true;
+        if (next >= blocks || next <= searched) return false;
+        if (later < here + 2) later = here + 2;
+        while (*later < next) ++later;
+        searched = next;
+        return *later != next;
+    }
+};
+
+// Writes the source's characters, 6 per block, into C[0], C[1], ... while the search would
+// take that block (below `taken_below`) and, for a chained source, SourceCheck lets it read
+// on. Returns the blocks written; the cursor stands after their characters. Everything the
+// loops use is in locals, since a store through a byte pointer could alias any field.
+template <bool Chained>
+uint32_t rewrite_blocks(AreaView const& v, OldChain const& c, uint32_t taken_below, StringSource::Cursor& cursor,
+                        uint32_t count) {
+    uint8_t* const area = v.area;
+    uint32_t const* const old = c.blocks.data();
+    uint32_t const wanted = blocks_for(count);
+    uint32_t m = std::min(wanted, c.count);
+    while (m > 0 && old[m - 1] >= taken_below) --m;  // the chain is ascending
+    uint32_t const full = m == wanted ? m - 1 : m;
+    uint32_t const tail = count - chars_per_block * (wanted - 1);
+    auto chars_of = [area](std::size_t b) { return area + 8 * b + 2; };
+    uint32_t const* at = old;
+    uint32_t const* const full_end = old + full;
+    if constexpr (Chained) {
+        SourceCheck check{linkable_blocks(v), old};
+        std::size_t next = cursor.block;
+        std::size_t read = 0;  // the source block read last
+        for (; at != full_end; ++at) {
+            if (!check.outside_rest(next, at)) break;
+            std::memcpy(chars_of(*at), chars_of(next), chars_per_block);
+            read = next;
+            next = link_at(area + 8 * next);
+        }
+        if (at == full_end && m == wanted && check.outside_rest(next, at)) {
+            store_tail(area + 8 * std::size_t{*at}, load_block(area + 8 * next), tail);
+            read = next;
+            ++at;
+        }
+        if (at != old) {
+            cursor.block = static_cast<uint32_t>(read);
+            cursor.in_block = at == old + wanted ? tail : chars_per_block;
+        }
+    } else {
+        uint8_t const* flat = cursor.flat;
+        for (; at != full_end; ++at, flat += chars_per_block) std::memcpy(chars_of(*at), flat, chars_per_block);
+        if (m == wanted) {
+            copy_few(chars_of(*at), flat, tail);
+            flat += tail;
+            ++at;
+        }
+        cursor.flat = flat;
+    }
+    auto const done = static_cast<uint32_t>(at - old);
+    cursor.left -= done == wanted ? count : chars_per_block * done;
+    return done;
+}
+
+// A flat text that lies in the string text area itself could be overwritten by the store.
+bool inside_area(Runtime const& rt, uint8_t const* p) {
+    auto const at = reinterpret_cast<std::uintptr_t>(p);
+    auto const start = reinterpret_cast<std::uintptr_t>(rt.svdata.data());
+    return at >= start && at - start < rt.svdata.size();
+}
+
+// Stores `count` (1 or more) characters of `source`, read from its start, for the owner with
+// descriptor d whose old chain is c; the search for its blocks would start at s. The caller
+// has done the release's bookkeeping (firstemptyblock, the remembered chain end) but not its
+// block writes. Returns true with the end of the new chain (the caller writes the end mark),
+// or false when not even the first block could be rewritten: the release is then complete
+// and nothing else changed, so the caller stores as usual.
+bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s, StringSource& source, uint32_t count,
+                          unsigned move_error, unsigned skip_error, ChainEnd& end) {
+    AreaView const v(rt);
+    uint32_t const taken_below = std::min(v.next_unused(s), v.usable);
+    StringSource::Cursor cursor = source.cursor();
+    uint32_t done = 0;
+    if (cursor.flat != nullptr) {
+        if (!inside_area(rt, cursor.flat)) done = rewrite_blocks<false>(v, c, taken_below, cursor, count);
+    } else if (cursor.in_block == 0) {
+        done = rewrite_blocks<true>(v, c, taken_below, cursor, count);
+    }
+    uint32_t const wanted = blocks_for(count);
+    if (done == 0) {
+        release_recorded(v, c, 0);
+        return false;
+    }
+    set_desc_block(d, c.blocks[0]);
+    source.set_cursor(cursor);
+    if (done == wanted) {
+        release_recorded(v, c, done);
+        end = {c.blocks[done - 1], count - chars_per_block * (done - 1)};
+        return true;
+    }
+    // The last block written is full and waits for its link, as after the search's failure
+    // to find the next block; the search from there sees the released blocks as free.
+    release_recorded(v, c, done - 1);
+    end = fill_chain(rt, {c.blocks[done - 1], chars_per_block}, source, count - chars_per_block * done, move_error,
+                     skip_error);
+    return true;
+}
+
 // Releases a variable's chain by following links to the end mark.
 void release_chain_to_end(Runtime& rt, uint32_t f) {
     if (f < rt.firstemptyblock) rt.firstemptyblock = f;
@@ -495,10 +688,39 @@ uint32_t descriptor_length(uint8_t const* d) { return static_cast<uint32_t>(d[1]
 
 namespace {
 
+// A variable or element store of 4 or more characters over an old chain that is sound: the
+// release's bookkeeping, then the new text over the old blocks where the search would take
+// them (store_over_old_chain). Errors as store_in_blocks.
+void store_over_owner(Runtime& rt, uint8_t* d, OldChain const& chain, StringSource& source, unsigned move_error,
+                      unsigned skip_error) {
+    ChainEnd end{};
+    if (!store_over_old_chain(rt, d, chain, rt.firstemptyblock, source, source.left(), move_error, skip_error, end)) {
+        store_in_blocks(rt, d, source, move_error, skip_error);
+        return;
+    }
+    set_link(rt, end.block, end_mark);
+    rt.firstemptyblock = end.block + 1;
+}
+
+// The release's bookkeeping for an old chain whose first block is f.
+void note_release(Runtime& rt, uint32_t f) {
+    if (f < rt.firstemptyblock) rt.firstemptyblock = f;
+    rt.temp_chain_end.temp = TempChainEnd::none;
+}
+
 void store_variable(Runtime& rt, uint8_t* d, StringSource& source) {
     cover_area(rt);
-    if (descriptor_length(d) >= 4) release_chain_to_end(rt, desc_block(d));
     uint32_t const len = source.length();
+    if (descriptor_length(d) >= 4 && len >= 4) {
+        OldChain chain;
+        if (walk_old_chain<false>(AreaView(rt), desc_block(d), 0, chain)) {
+            note_release(rt, chain.blocks[0]);
+            set_desc_length(d, len);
+            store_over_owner(rt, d, chain, source, 242, 243);
+            return;
+        }
+    }
+    if (descriptor_length(d) >= 4) release_chain_to_end(rt, desc_block(d));
     set_desc_length(d, len);
     if (len <= 3) {
         source.read(d + 3, len);
@@ -533,7 +755,10 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
     StringSource source = text_source(rt, chars, len);
     len = source.length();
     uint32_t old = descriptor_length(d);
-    if (old >= 4) erasestring(rt, desc_block(d), old);
+    OldChain chain;
+    bool const over_old = old >= 4 && len >= 4 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(old), chain);
+    if (over_old) note_release(rt, chain.blocks[0]);
+    else if (old >= 4) erasestring(rt, desc_block(d), old);
     else if (old >= 1) std::memset(d, 0, 6);
     set_desc_length(d, len);
     if (len <= 3) {
@@ -544,7 +769,8 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
         rt.host->write_stdout("svdatap error...");
         rt.host->wait_for_key();
     }
-    store_in_blocks(rt, d, source, 525, 241);
+    if (over_old) store_over_owner(rt, d, chain, source, 525, 241);
+    else store_in_blocks(rt, d, source, 525, 241);
 }
 
 void erasestring(Runtime& rt, uint32_t block, uint32_t length) {
@@ -585,6 +811,20 @@ ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0)
     return {current, l0 - walked};
 }
 
+// The source of a store into a temporary. With `pending` the release of the temporary's old
+// chain has not written its blocks yet; a source that cannot be read completes it first, as
+// the release comes first in a plain copy.
+StringSource copy_source(Runtime& rt, OldChain const* pending, uint8_t type1, uint16_t fromnum, uint32_t sarraye,
+                         uint8_t const* chars, uint32_t len) {
+    if (pending == nullptr) return StringSource(rt, type1, fromnum, sarraye, chars, len, 514, 514, false);
+    try {
+        return StringSource(rt, type1, fromnum, sarraye, chars, len, 514, 514, false);
+    } catch (...) {
+        release_recorded(AreaView(rt), *pending, 0);
+        throw;
+    }
+}
+
 }  // namespace
 
 void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16_t tonum, uint32_t sarraye,
@@ -605,15 +845,27 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
         chars = self->chars;
         len = self->len;
     }
-    if (addnew == 0 && l0 > 0) erasestring(rt, desc_block(d), l0);
-    StringSource source(rt, type1, fromnum, sarraye, chars, len, 514, 514, false);
+    // A copy over a sound old chain rewrites it in place where it can (store_over_old_chain).
+    OldChain chain;
+    bool const over_old = addnew == 0 && l0 > 0 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(l0), chain);
+    if (over_old) note_release(rt, chain.blocks[0]);
+    else if (addnew == 0 && l0 > 0) erasestring(rt, desc_block(d), l0);
+    StringSource source = copy_source(rt, over_old ? &chain : nullptr, type1, fromnum, sarraye, chars, len);
     uint32_t s = source.length();
     uint32_t base = addnew == 0 ? 0 : l0;
     s = std::min<uint32_t>(s, 65535 - std::min<uint32_t>(base, 65535));
     uint32_t total = base + s;
     set_desc_length(d, total);
-    ChainEnd at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, tonum, l0);
-    at = fill_chain(rt, at, source, s, 245, 244);
+    ChainEnd at{};
+    bool in_place = false;
+    if (over_old) {
+        if (s > 0) in_place = store_over_old_chain(rt, d, chain, 0, source, s, 245, 244, at);
+        else release_recorded(AreaView(rt), chain, 0);
+    }
+    if (!in_place) {
+        at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, tonum, l0);
+        at = fill_chain(rt, at, source, s, 245, 244);
+    }
     if (total == 0) return;
     set_link(rt, at.block, end_mark);
     rt.temp_chain_end = {tonum, desc_block(d), total, at.block, at.used};
