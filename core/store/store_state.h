@@ -56,6 +56,10 @@ struct StoreState {
     // free-block searches skip 64 taken blocks at a time and find what a scan would find.
     std::vector<uint64_t> used_blocks;
     TempChainEnd temp_chain_end;
+    // Stores may write a text over the owner's old chain where the release-and-search would
+    // take the same blocks again. Off, every store releases and searches; the bytes are the
+    // same either way, which the tests check by running both.
+    bool rewrite_in_place = true;
     uint32_t maxstringlen = 2048;
 
     // Operands nested inside operands (function arguments, subscripts) being read now.

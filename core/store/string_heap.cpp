@@ -547,7 +547,7 @@ struct SourceCheck {
         if (next == here[0]) return false;
         if (next < here[1]) return true;
         if (next >= blocks || next <= searched) return false;
-        if (later < here + 2) later = here + 2;
+        if (later < here + 1) later = here + 1;
         while (*later < next) ++later;
         searched = next;
         return *later != next;
@@ -711,7 +711,7 @@ void note_release(Runtime& rt, uint32_t f) {
 void store_variable(Runtime& rt, uint8_t* d, StringSource& source) {
     cover_area(rt);
     uint32_t const len = source.length();
-    if (descriptor_length(d) >= 4 && len >= 4) {
+    if (rt.rewrite_in_place && descriptor_length(d) >= 4 && len >= 4) {
         OldChain chain;
         if (walk_old_chain<false>(AreaView(rt), desc_block(d), 0, chain)) {
             note_release(rt, chain.blocks[0]);
@@ -756,7 +756,7 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
     len = source.length();
     uint32_t old = descriptor_length(d);
     OldChain chain;
-    bool const over_old = old >= 4 && len >= 4 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(old), chain);
+    bool const over_old = rt.rewrite_in_place && old >= 4 && len >= 4 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(old), chain);
     if (over_old) note_release(rt, chain.blocks[0]);
     else if (old >= 4) erasestring(rt, desc_block(d), old);
     else if (old >= 1) std::memset(d, 0, 6);
@@ -847,7 +847,8 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
     }
     // A copy over a sound old chain rewrites it in place where it can (store_over_old_chain).
     OldChain chain;
-    bool const over_old = addnew == 0 && l0 > 0 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(l0), chain);
+    bool const over_old =
+        rt.rewrite_in_place && addnew == 0 && l0 > 0 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(l0), chain);
     if (over_old) note_release(rt, chain.blocks[0]);
     else if (addnew == 0 && l0 > 0) erasestring(rt, desc_block(d), l0);
     StringSource source = copy_source(rt, over_old ? &chain : nullptr, type1, fromnum, sarraye, chars, len);

@@ -5,8 +5,11 @@
 // ends a run out of space.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/interp/run_error.h"
 #include "core/store/string_heap.h"
@@ -259,6 +262,141 @@ struct Layout : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
         }
     }
 
+    // Applies `action` to the model and then the runtime (action(true)), or, when the model
+    // runs out, to the runtime alone (action(false)); false when it ended the run, with the
+    // same error on both.
+    template <class Action>
+    bool apply(Action&& action, std::string const& what) {
+        unsigned real_error = 0, model_error = 0;
+        try {
+            try {
+                action(true);
+            } catch (ModelError const& e) {
+                model_error = e.number;
+                action(false);
+            }
+        } catch (RunError const& e) {
+            real_error = e.number;
+        }
+        EXPECT_EQ(real_error, model_error) << what;
+        return real_error == 0 && model_error == 0;
+    }
+
+    // Statements shaped like a string loop: X = X + c over two growing variables through a
+    // temporary (copy, append, store), X = MID$(X, ...) trims, a third variable set from the
+    // others, element texts grown the same way and stored back from a work buffer, and other
+    // temporaries copied from and into the variables in between. Texts mostly stay between 4
+    // and 200 characters, the range where stores rewrite their old chains.
+    std::unique_ptr<Text> work = std::make_unique<Text>();
+    std::string what;
+    std::vector<std::function<bool(Model&)>> loop_statement(Model& m) {
+        Runtime& rt = p.rt;
+        std::vector<std::function<bool(Model&)>> steps;
+        uint16_t const x = static_cast<uint16_t>(1 + pick(2));
+        uint16_t const t = static_cast<uint16_t>(pick(8) == 0 ? 1 + pick(temporaries - 1) : 0);
+        uint32_t const at = element0 + 6 * pick(elements);
+        std::string const c(1, static_cast<char>('a' + pick(26)));
+        auto copy_var = [this, &rt](uint16_t v, uint16_t to) {
+            return [this, &rt, v, to](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.stringtosv(0, m.text(&m.vars[6 * v], false), &m.temps[6 * to]);
+                    stringtosv(rt, 0, tag::string_var, v, to, 0, nullptr, 0);
+                }, "copy of variable " + std::to_string(v) + " into temporary " + std::to_string(to));
+            };
+        };
+        auto append = [this, &rt](std::string const& text, uint16_t to) {
+            return [this, &rt, text, to](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.stringtosv(1, text, &m.temps[6 * to]);
+                    stringtosv(rt, 1, tag::function, 0, to, 0, bytes(text), static_cast<uint32_t>(text.size()));
+                }, "append of " + std::to_string(text.size()) + " characters to temporary " + std::to_string(to));
+            };
+        };
+        auto store_temp = [this, &rt](uint16_t v, uint16_t from) {
+            return [this, &rt, v, from](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.putstring(&m.vars[6 * v], m.text(&m.temps[6 * from], true).substr(0, 2048));
+                    putstring_from_temp(rt, v, from);
+                }, "store of temporary " + std::to_string(from) + " into variable " + std::to_string(v));
+            };
+        };
+        auto store_text = [this, &rt](uint16_t v, std::string const& text) {
+            return [this, &rt, v, text](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.putstring(&m.vars[6 * v], text);
+                    putstring(rt, v, bytes(text), static_cast<uint32_t>(text.size()));
+                }, "store of " + std::to_string(text.size()) + " characters into variable " + std::to_string(v));
+            };
+        };
+        std::string const xs = m.text(&m.vars[6 * x], false);
+        switch (pick(10)) {
+        case 0: {  // X = MID$(X, p, n), or a trim as the loop does it when X grew past 200
+            std::size_t const from = xs.empty() ? 0 : pick(static_cast<uint32_t>(xs.size()));
+            std::size_t const n = xs.size() > 200 ? 50 : pick(60);
+            steps.push_back(store_text(x, xs.substr(from, n)));
+            break;
+        }
+        case 1: {  // Y = MID$(X, p, n) or Y = X + "..."
+            if (pick(2) == 0) {
+                std::size_t const from = xs.empty() ? 0 : pick(static_cast<uint32_t>(xs.size()));
+                steps.push_back(store_text(3, xs.substr(from, 3 + pick(40))));
+            } else {
+                steps.push_back(copy_var(x, t));
+                steps.push_back(append(std::string(pick(8), 'y'), t));
+                steps.push_back(store_temp(3, t));
+            }
+            break;
+        }
+        case 2: {  // E = E + c: the element copied and grown in a temporary, stored back as a text
+            steps.push_back([this, &rt, at, t](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.stringtosv(0, m.text(&m.elems[at], false), &m.temps[6 * t]);
+                    stringtosv(rt, 0, tag::string_elem, 0, t, at, nullptr, 0);
+                }, "copy of an element");
+            });
+            steps.push_back(append(c, t));
+            steps.push_back([this, &rt, at, t](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.putastring(&m.elems[at], m.text(&m.temps[6 * t], true));
+                    read_string_temp(rt, t, *work, 515);
+                    putastring(rt, at, work->chars, work->len);
+                }, "store of an element");
+            });
+            break;
+        }
+        case 3: {  // an element trimmed or set afresh
+            std::string const es = m.text(&m.elems[at], false);
+            std::string const text = pick(2) == 0 && !es.empty() ? es.substr(pick(static_cast<uint32_t>(es.size())))
+                                                                  : std::string(pick(200), 'e');
+            steps.push_back([this, &rt, at, text](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.putastring(&m.elems[at], text);
+                    putastring(rt, at, bytes(text), static_cast<uint32_t>(text.size()));
+                }, "store of " + std::to_string(text.size()) + " characters into an element");
+            });
+            break;
+        }
+        case 4: {  // another temporary: X + Y, kept, sometimes stored into X
+            uint16_t const u = static_cast<uint16_t>(1 + pick(temporaries - 1));
+            steps.push_back(copy_var(x, u));
+            steps.push_back([this, &rt, u](Model& m) {
+                return apply([&](bool model) {
+                    if (model) m.stringtosv(1, m.text(&m.vars[6 * 3], false), &m.temps[6 * u]);
+                    stringtosv(rt, 1, tag::string_var, 3, u, 0, nullptr, 0);
+                }, "append of variable 3");
+            });
+            if (pick(3) == 0) steps.push_back(store_temp(x, u));
+            break;
+        }
+        default:  // X = X + c
+            steps.push_back(copy_var(x, t));
+            steps.push_back(append(c, t));
+            steps.push_back(store_temp(x, t));
+            break;
+        }
+        return steps;
+    }
+
     void expect_same(Model const& m, int step_number) {
         Runtime const& rt = p.rt;
         ASSERT_EQ(rt.svdatamax, m.max) << "step " << step_number;
@@ -282,6 +420,26 @@ TEST_P(Layout, EveryStoreMatchesTheScanningModel) {
         if (!step(m)) break;
         expect_same(m, steps);
         if (HasFatalFailure()) return;
+    }
+    RecordProperty("steps", steps);
+}
+
+TEST_P(Layout, ConcatenationLoopsMatchTheScanningModel) {
+    // Odd seeds give the DOS area room for all the texts (long runs), even ones keep it small
+    // (runs that end out of space, mostly in the middle of a growing store).
+    if (p.rt.flavour == FlavourKind::dos && std::get<1>(GetParam()) % 2 == 1)
+        p.rt.svdatamax = std::min<uint32_t>(static_cast<uint32_t>(p.rt.svdata.size()), 8 * 600 + 16);
+    Model m(p.rt);
+    int steps = 0;
+    for (int statement = 0; statement < 3000; ++statement) {
+        for (auto const& one : loop_statement(m)) {
+            if (!one(m)) {
+                RecordProperty("steps", steps);
+                return;
+            }
+            expect_same(m, steps++);
+            if (HasFatalFailure()) return;
+        }
     }
     RecordProperty("steps", steps);
 }

@@ -1,0 +1,435 @@
+// Stores that write a text over the owner's old chain against the same stores with that
+// turned off (every store releases and searches). Each case runs on two runtimes, one of
+// each kind, and the string text area, descriptors, firstemptyblock, bitmap and any error
+// must come out the same, also after errors and over damaged chains, where the literal model
+// of the block rules (block_layout_test) does not read sources the way the stores do.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/interp/run_error.h"
+#include "core/store/string_heap.h"
+#include "core/store/values.h"
+#include "tests/support/in_process.h"
+
+namespace {
+
+uint8_t const* bytes(std::string const& s) { return reinterpret_cast<uint8_t const*>(s.data()); }
+uint32_t size(std::string const& s) { return static_cast<uint32_t>(s.size()); }
+
+uint16_t link_in(std::vector<uint8_t> const& area, uint32_t b) {
+    return static_cast<uint16_t>(area[8 * b] << 8 | area[8 * b + 1]);
+}
+void set_link_in(std::vector<uint8_t>& area, uint32_t b, uint16_t link) {
+    area[8 * b] = static_cast<uint8_t>(link >> 8);
+    area[8 * b + 1] = static_cast<uint8_t>(link);
+}
+
+std::string letters(std::size_t n, char first) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + i % 26);
+    return s;
+}
+
+uint8_t* var_desc(Runtime& rt, uint32_t v) { return &rt.svindex[6 * v]; }
+uint8_t* temp_desc(Runtime& rt, uint32_t t) { return &rt.ssvindex[6 * t]; }
+uint32_t desc_length(uint8_t const* d) { return static_cast<uint32_t>(d[1] << 8 | d[2]); }
+
+// The blocks of the chain a descriptor names, as many as its length needs.
+std::vector<uint32_t> chain_of(Runtime const& rt, uint8_t const* d) {
+    std::vector<uint32_t> chain;
+    uint32_t b = static_cast<uint32_t>(d[4] << 8 | d[5]);
+    for (uint32_t left = desc_length(d); left > 0; left = left > 6 ? left - 6 : 0) {
+        chain.push_back(b);
+        if (left > 6) b = link_in(rt.svdata, b);
+    }
+    return chain;
+}
+std::vector<uint32_t> blocks(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> v;
+    for (uint32_t b = from; b <= to; ++b) v.push_back(b);
+    return v;
+}
+
+constexpr char const* program = ".vars string=12\n  DIM $a0, {: #7}\n  END\n";
+
+// Two runtimes given the same operations: `fast` rewrites old chains in place, `plain` not.
+struct Twin {
+    InProcess fast;
+    InProcess plain;
+    uint32_t element0 = 0;
+
+    explicit Twin(FlavourKind kind = FlavourKind::dos) : fast(kind), plain(kind) {
+        EXPECT_EQ(fast.run_listing(program), RunEnd::normal);
+        EXPECT_EQ(plain.run_listing(program), RunEnd::normal);
+        plain.rt.rewrite_in_place = false;
+        element0 = fast.rt.arrayindex[0].apointer + 3;
+    }
+    uint32_t element(uint32_t k) const { return element0 + 6 * k; }
+
+    // Runs the operation on both and returns the error it ended with (0: none), which must
+    // be the same.
+    unsigned both(std::function<void(Runtime&)> const& op) {
+        unsigned errors[2] = {0, 0};
+        int i = 0;
+        for (Runtime* rt : {&fast.rt, &plain.rt}) {
+            try {
+                op(*rt);
+            } catch (RunError const& e) {
+                errors[i] = e.number;
+            }
+            ++i;
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        return errors[0];
+    }
+
+    void expect_same(std::string const& what) const {
+        Runtime const& a = fast.rt;
+        Runtime const& b = plain.rt;
+        ASSERT_EQ(a.svdatamax, b.svdatamax) << what;
+        ASSERT_TRUE(a.svdata == b.svdata) << "string text area differs: " << what;
+        ASSERT_EQ(a.firstemptyblock, b.firstemptyblock) << what;
+        ASSERT_TRUE(a.svindex == b.svindex) << "variable descriptors differ: " << what;
+        ASSERT_TRUE(a.ssvindex == b.ssvindex) << "temporary descriptors differ: " << what;
+        ASSERT_TRUE(a.freespace == b.freespace) << "element descriptors differ: " << what;
+        ASSERT_TRUE(a.used_blocks == b.used_blocks) << "used-block bitmap differs: " << what;
+        ASSERT_EQ(fast.host.out, plain.host.out) << what;
+        ASSERT_EQ(fast.host.waits, plain.host.waits) << what;
+    }
+};
+
+void put(Runtime& rt, uint32_t v, std::string const& s) { putstring(rt, static_cast<uint16_t>(v), bytes(s), size(s)); }
+void copy_var(Runtime& rt, uint32_t v, uint32_t t) {
+    stringtosv(rt, 0, tag::string_var, static_cast<uint16_t>(v), static_cast<uint16_t>(t), 0, nullptr, 0);
+}
+void copy_text(Runtime& rt, std::string const& s, uint32_t t) {
+    stringtosv(rt, 0, tag::function, 0, static_cast<uint16_t>(t), 0, bytes(s), size(s));
+}
+void store_temp(Runtime& rt, uint32_t v, uint32_t t) {
+    putstring_from_temp(rt, static_cast<uint16_t>(v), static_cast<uint16_t>(t));
+}
+
+// Variables 1..n of one block each: variable v in block v - 1.
+void one_block_each(Runtime& rt, uint32_t n) {
+    for (uint32_t v = 1; v <= n; ++v) put(rt, v, letters(5, static_cast<char>('a' + v)));
+}
+
+struct Case {
+    char const* name;
+    FlavourKind flavour;
+    std::function<void(Runtime&)> setup;
+    std::function<void(Runtime&)> store;
+    unsigned error;
+    // The blocks the stored text must end up in (checked on the runtime that rewrites), when
+    // the case is about where they are; empty: not checked.
+    std::function<std::vector<uint32_t>(Runtime&)> chain;
+    std::vector<uint32_t> expected;
+};
+
+std::vector<Case> cases() {
+    return {
+        {"same length, every block below in use: all in place", FlavourKind::dos,
+         [](Runtime& rt) { one_block_each(rt, 3), put(rt, 9, letters(40, 'A')); },
+         [](Runtime& rt) { put(rt, 9, letters(40, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 9)); }, blocks(3, 9)},
+        {"a free block below the old chain", FlavourKind::dos,
+         [](Runtime& rt) { one_block_each(rt, 5), put(rt, 9, letters(18, 'A')), put(rt, 2, ""); },
+         [](Runtime& rt) { put(rt, 9, letters(18, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 9)); }, {1, 5, 6}},
+        {"a free block between old blocks", FlavourKind::dos,
+         [](Runtime& rt) {
+             one_block_each(rt, 7);  // blocks 0..6
+             put(rt, 3, ""), put(rt, 5, ""), put(rt, 7, "");
+             put(rt, 9, letters(18, 'A'));  // 2, 4, 6
+             put(rt, 6, "");                // block 5 free
+         },
+         [](Runtime& rt) { put(rt, 9, letters(18, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 9)); }, {2, 4, 5}},
+        {"a temporary over its old chain with a free block between", FlavourKind::dos,
+         [](Runtime& rt) {
+             one_block_each(rt, 7);
+             put(rt, 3, ""), put(rt, 5, ""), put(rt, 7, "");
+             copy_text(rt, letters(18, 'A'), 0);  // 2, 4, 6
+             put(rt, 6, "");
+         },
+         [](Runtime& rt) { copy_text(rt, letters(18, 'K'), 0); }, 0,
+         [](Runtime& rt) { return chain_of(rt, temp_desc(rt, 0)); }, {2, 4, 5}},
+        {"shrinking gives back the blocks not needed", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, letters(60, 'A')), put(rt, 2, "keep"); },
+         [](Runtime& rt) { put(rt, 1, letters(15, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 1)); }, {0, 1, 2}},
+        {"shrinking to an inline text", FlavourKind::dos, [](Runtime& rt) { put(rt, 1, letters(60, 'A')); },
+         [](Runtime& rt) { put(rt, 1, "abc"); }, 0, nullptr, {}},
+        {"an inline text growing into blocks", FlavourKind::dos, [](Runtime& rt) { put(rt, 1, "abc"); },
+         [](Runtime& rt) { put(rt, 1, letters(60, 'A')); }, 0, nullptr, {}},
+        {"growing past the old chain into the next word of the bitmap", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, letters(360, 'A')), put(rt, 2, letters(24, 'B')); },  // 0..59, 60..63
+         [](Runtime& rt) { put(rt, 2, letters(40, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 2)); }, blocks(60, 66)},
+        {"an old chain across two words of the bitmap with a free block in the second", FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 1, letters(372, 'A'));  // 0..61
+             put(rt, 2, letters(30, 'B'));   // 62..66
+             put(rt, 3, "free"), put(rt, 4, "keep");  // 67, 68
+             put(rt, 3, "");
+         },
+         [](Runtime& rt) { put(rt, 2, letters(42, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 2)); }, {62, 63, 64, 65, 66, 67, 69}},
+        {"a temporary copied onto itself", FlavourKind::dos,
+         [](Runtime& rt) { one_block_each(rt, 2), copy_text(rt, letters(40, 'A'), 0); },
+         [](Runtime& rt) { stringtosv(rt, 0, tag::string_temp, 0, 0, 0, nullptr, 0); }, 0,
+         [](Runtime& rt) { return chain_of(rt, temp_desc(rt, 0)); }, blocks(2, 8)},
+        {"a temporary appended to itself", FlavourKind::dos, [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0); },
+         [](Runtime& rt) { stringtosv(rt, 1, tag::string_temp, 0, 0, 0, nullptr, 0); }, 0, nullptr, {}},
+        {"a variable whose descriptor names the chain of the temporary stored into it", FlavourKind::dos,
+         [](Runtime& rt) {
+             copy_text(rt, letters(40, 'A'), 0);
+             std::copy(temp_desc(rt, 0), temp_desc(rt, 0) + 6, var_desc(rt, 1));
+         },
+         [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
+        {"a source chain that runs into an old block already rewritten", FlavourKind::dos,
+         [](Runtime& rt) {
+             copy_text(rt, letters(24, 'A'), 0);  // 0..3
+             put(rt, 1, letters(24, 'B'));        // 4..7
+             set_link_in(rt.svdata, 1, 5);        // the temporary goes 0, 1, 5, 6
+         },
+         [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
+        {"a source chain that runs into the old block after the one being rewritten", FlavourKind::dos,
+         [](Runtime& rt) {
+             copy_text(rt, letters(24, 'A'), 0);  // 0..3
+             put(rt, 1, letters(36, 'B'));        // 4..9
+             set_link_in(rt.svdata, 1, 7);        // the temporary goes 0, 1, 7, 8
+         },
+         [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
+        {"a source chain that runs into a later old block", FlavourKind::dos,
+         [](Runtime& rt) {
+             copy_text(rt, letters(30, 'A'), 0);  // 0..4
+             put(rt, 1, letters(36, 'B'));        // 5..10
+             set_link_in(rt.svdata, 1, 9);        // the temporary goes 0, 1, 9, 10
+         },
+         [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
+        {"a source chain that climbs down", FlavourKind::dos,
+         [](Runtime& rt) {
+             one_block_each(rt, 2);
+             copy_text(rt, letters(18, 'A'), 0);  // 2..4
+             put(rt, 3, letters(24, 'B'));        // 5..8
+             set_link_in(rt.svdata, 3, 1);        // the temporary goes 2, 3, 1
+         },
+         [](Runtime& rt) { store_temp(rt, 3, 0); }, 0, nullptr, {}},
+        {"an old chain that loops", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, letters(40, 'A')), set_link_in(rt.svdata, 4, 2); },
+         [](Runtime& rt) { put(rt, 1, letters(40, 'K')); }, 0, nullptr, {}},
+        {"an old chain that climbs down into another text", FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 2, letters(12, 'B'));  // 0, 1
+             put(rt, 1, letters(40, 'A'));  // 2..8
+             set_link_in(rt.svdata, 6, 1);  // 2, 3, 4, 5, 6, then the end of the other text
+         },
+         [](Runtime& rt) { put(rt, 1, letters(40, 'K')); }, 0, nullptr, {}},
+        {"a temporary's old chain that climbs down into another text", FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 2, letters(12, 'B'));        // 0, 1
+             copy_text(rt, letters(40, 'A'), 0);  // 2..8
+             set_link_in(rt.svdata, 6, 0);        // 2..6, then block 0 and on
+         },
+         [](Runtime& rt) { copy_text(rt, letters(40, 'K'), 0); }, 0, nullptr, {}},
+        {"an old chain shorter than its length", FlavourKind::dos,
+         [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0), set_link_in(rt.svdata, 3, 0); },
+         [](Runtime& rt) { copy_text(rt, letters(40, 'K'), 0); }, 0, nullptr, {}},
+        {"an old chain with a link out of the area", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, letters(40, 'A')), set_link_in(rt.svdata, 3, 0xFFF0); },
+         [](Runtime& rt) { put(rt, 1, letters(40, 'K')); }, 538, nullptr, {}},
+        {"a source chain with a link out of the area", FlavourKind::dos,
+         [](Runtime& rt) {
+             copy_text(rt, letters(40, 'A'), 0);
+             put(rt, 1, letters(40, 'B'));
+             set_link_in(rt.svdata, 3, 0xFFF0);
+         },
+         [](Runtime& rt) { store_temp(rt, 1, 0); }, 538, nullptr, {}},
+        {"a source that cannot be named after the old chain was walked", FlavourKind::dos,
+         [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0); },
+         [](Runtime& rt) { stringtosv(rt, 0, tag::string_var, 4000, 0, 0, nullptr, 0); }, 514, nullptr, {}},
+        {"a text in the string text area itself", FlavourKind::dos, [](Runtime& rt) { put(rt, 1, letters(40, 'A')); },
+         [](Runtime& rt) { putstring(rt, 1, rt.svdata.data() + 8 * 2 + 2, 30); }, 0, nullptr, {}},
+        {"a variable store cut at 2048 characters", FlavourKind::windows,
+         [](Runtime& rt) { put(rt, 1, letters(2048, 'A')), copy_text(rt, letters(2100, 'K'), 0); },
+         [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
+        {"an old chain too long to record", FlavourKind::windows,
+         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(3300, 'A')), 3300); },
+         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(3300, 'K')), 3300); }, 0,
+         nullptr, {}},
+        {"an element over its old chain", FlavourKind::dos,
+         [](Runtime& rt) {
+             one_block_each(rt, 2);
+             putastring(rt, rt.arrayindex[0].apointer + 9, bytes(letters(50, 'A')), 50);
+         },
+         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 9, bytes(letters(51, 'K')), 51); }, 0,
+         [](Runtime& rt) { return chain_of(rt, &rt.freespace[rt.arrayindex[0].apointer + 9]); }, blocks(2, 10)},
+        {"running out moving on from a rewritten chain (variable)", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, letters(54, 'A')), rt.svdatamax = 8 * 10 + 16; },
+         [](Runtime& rt) { put(rt, 1, letters(100, 'K')); }, 242, nullptr, {}},
+        {"running out skipping a taken block after a rewritten chain (variable)", FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 1, letters(60, 'A')), put(rt, 2, "keep");  // 0..9, 10
+             put(rt, 1, letters(54, 'A'));                      // 0..8
+             rt.svdatamax = 8 * 10 + 16;
+         },
+         [](Runtime& rt) { put(rt, 1, letters(100, 'K')); }, 243, nullptr, {}},
+        {"running out moving on from a rewritten chain (temporary)", FlavourKind::dos,
+         [](Runtime& rt) { copy_text(rt, letters(54, 'A'), 0), rt.svdatamax = 8 * 10 + 16; },
+         [](Runtime& rt) { copy_text(rt, letters(100, 'K'), 0); }, 245, nullptr, {}},
+        {"running out moving on from a rewritten chain (element)", FlavourKind::dos,
+         [](Runtime& rt) {
+             putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(54, 'A')), 54);
+             rt.svdatamax = 8 * 10 + 16;
+         },
+         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(100, 'K')), 100); }, 525,
+         nullptr, {}},
+        {"an element over an old chain past the usable area: the warning, then the skip error", FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 1, letters(54, 'B'));                                                  // 0..8
+             putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(54, 'A')), 54);  // 9..17
+             rt.svdatamax = 8 * 8 + 16;                                                     // 0..8 usable
+         },
+         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(50, 'K')), 50); }, 241,
+         nullptr, {}},
+        {"the area grows while the rewritten chain is continued", FlavourKind::windows,
+         [](Runtime& rt) { put(rt, 1, letters(720, 'A')); },  // 0..119 of 124 usable blocks
+         [](Runtime& rt) { put(rt, 1, letters(900, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 1)); }, blocks(0, 149)},
+    };
+}
+
+TEST(InPlace, StoresOverOldChainsLeaveWhatReleaseAndSearchLeave) {
+    for (Case const& c : cases()) {
+        Twin twin(c.flavour);
+        EXPECT_EQ(twin.both(c.setup), 0u) << c.name;
+        twin.expect_same(std::string("setup of: ") + c.name);
+        EXPECT_EQ(twin.both(c.store), c.error) << c.name;
+        twin.expect_same(c.name);
+        if (c.chain) {
+            EXPECT_EQ(c.chain(twin.fast.rt), c.expected) << c.name;
+        }
+        if (c.error == 241) {
+            EXPECT_EQ(twin.fast.host.out, "svdatap error...") << c.name;
+        }
+    }
+}
+
+TEST(InPlace, RunningOutLeavesTheRewrittenBlocksLinkedAndTheLastOneFilled) {
+    // Blocks 0..10 usable, the variable's old chain 0..8: 100 characters fill 0..8 in place,
+    // then 9 and 10, and the search after 10 fails. Blocks 0..9 are linked to the next, 10
+    // holds its characters with link 0, firstemptyblock is where the release left it.
+    Twin twin;
+    twin.both([](Runtime& rt) { put(rt, 1, letters(54, 'A')), rt.svdatamax = 8 * 10 + 16; });
+    EXPECT_EQ(twin.both([](Runtime& rt) { put(rt, 1, letters(100, 'K')); }), 242u);
+    twin.expect_same("running out");
+    Runtime const& rt = twin.fast.rt;
+    std::string const text = letters(100, 'K');
+    for (uint32_t b = 0; b <= 10; ++b) {
+        EXPECT_EQ(link_in(rt.svdata, b), b < 10 ? b + 1 : 0) << "block " << b;
+        EXPECT_EQ(std::string(reinterpret_cast<char const*>(&rt.svdata[8 * b + 2]), 6), text.substr(6 * b, 6)) << b;
+    }
+    EXPECT_EQ(rt.firstemptyblock, 0u);
+}
+
+// Random statements shaped like string loops, with damage done to descriptors and links now
+// and then; the runtimes go on after errors. Areas, descriptors, bitmaps and errors must
+// agree after every operation.
+struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
+    Twin twin{std::get<0>(GetParam())};
+    std::mt19937 random{std::get<1>(GetParam())};
+    Text work;
+    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); }
+
+    std::string text_of(Runtime& rt, uint32_t v) {
+        Text out;
+        read_string_var(rt, static_cast<uint16_t>(v), out, 516);
+        return std::string(reinterpret_cast<char const*>(out.chars), out.len);
+    }
+
+    // One operation, drawn once and applied to both runtimes.
+    std::string operation() {
+        uint32_t const x = 1 + pick(4), y = 1 + pick(4), t = pick(3);
+        uint32_t const at = twin.element(pick(8));
+        std::string const c(1 + (pick(10) == 0 ? pick(30) : 0), static_cast<char>('a' + pick(26)));
+        uint32_t const cut = pick(200), from = pick(60);
+        switch (pick(12)) {
+        case 0:  // X = MID$(X, from, cut)
+            twin.both([&](Runtime& rt) {
+                std::string const s = text_of(rt, x);
+                put(rt, x, from < s.size() ? s.substr(from, cut) : "");
+            });
+            return "trim";
+        case 1:
+            twin.both([&](Runtime& rt) { put(rt, x, letters(cut, 'p')); });
+            return "store of a text";
+        case 2:  // E = E + c through a temporary
+            twin.both([&](Runtime& rt) {
+                stringtosv(rt, 0, tag::string_elem, 0, static_cast<uint16_t>(t), at, nullptr, 0);
+                stringtosv(rt, 1, tag::function, 0, static_cast<uint16_t>(t), 0, bytes(c), size(c));
+                read_string_temp(rt, static_cast<uint16_t>(t), work, 515);
+                putastring(rt, at, work.chars, work.len);
+            });
+            return "element grown";
+        case 3:
+            twin.both([&](Runtime& rt) { putastring(rt, at, bytes(letters(cut, 'e')), cut); });
+            return "element stored";
+        case 4:  // t = X + Y, then Y = t
+            twin.both([&](Runtime& rt) {
+                copy_var(rt, x, t);
+                stringtosv(rt, 1, tag::string_var, static_cast<uint16_t>(y), static_cast<uint16_t>(t), 0, nullptr, 0);
+                store_temp(rt, y, t);
+            });
+            return "concatenation of two variables";
+        case 5: {  // damage: one owner's descriptor copied over another's
+            bool const onto_var = pick(2) == 0;
+            twin.both([&](Runtime& rt) {
+                uint8_t* const d = onto_var ? var_desc(rt, y) : temp_desc(rt, t);
+                std::copy(var_desc(rt, x), var_desc(rt, x) + 6, d);
+            });
+            return "descriptor copied";
+        }
+        case 6: {  // damage: a link of a block in use changed
+            uint32_t const b = pick(static_cast<uint32_t>(twin.fast.rt.svdata.size() / 8 / 4));
+            uint16_t const links[] = {0, 0xFFFF, static_cast<uint16_t>(b / 2), static_cast<uint16_t>(b + 1 + pick(8)),
+                                      static_cast<uint16_t>(b + 2)};
+            uint16_t const link = links[pick(5)];
+            if (pick(20) != 0 || link_in(twin.fast.rt.svdata, b) == 0) return "no damage";
+            twin.both([&](Runtime& rt) { set_link_in(rt.svdata, b, link); });
+            return "link changed";
+        }
+        case 7:  // a temporary copied onto itself
+            twin.both([&](Runtime& rt) { stringtosv(rt, 0, tag::string_temp, 0, 0, 0, nullptr, 0); });
+            return "self copy";
+        default:  // X = X + c
+            twin.both([&](Runtime& rt) {
+                copy_var(rt, x, t);
+                stringtosv(rt, 1, tag::function, 0, static_cast<uint16_t>(t), 0, bytes(c), size(c));
+                store_temp(rt, x, t);
+            });
+            return "X = X + c";
+        }
+    }
+};
+
+TEST_P(RandomTwin, DamagedAndSoundChainsGiveTheSameBytesEitherWay) {
+    if (twin.fast.rt.flavour == FlavourKind::dos) {
+        for (Runtime* rt : {&twin.fast.rt, &twin.plain.rt}) rt->svdatamax = 8 * 300 + 16;
+    }
+    for (int step = 0; step < 3000; ++step) {
+        std::string const what = operation();
+        twin.expect_same("step " + std::to_string(step) + ": " + what);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomTwin,
+                         testing::Combine(testing::Values(FlavourKind::dos, FlavourKind::windows),
+                                          testing::Values(1u, 2u, 3u, 4u)));
+
+}  // namespace
