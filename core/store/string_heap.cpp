@@ -372,9 +372,17 @@ template <bool Chained>
 ChainEnd fill_chain(Runtime& rt, ChainEnd at, StringSource& source, uint32_t count, unsigned move_error,
                     unsigned skip_error) {
     if (count == 0) return at;
+    StringSource::Cursor c = source.cursor();
+    if (c.flat != nullptr && at.used + count <= chars_per_block) {  // a few characters into this block
+        check_block(rt, at.block);
+        copy_few(rt.svdata.data() + 8 * std::size_t{at.block} + 2 + at.used, c.flat, count);
+        c.flat += count;
+        c.left -= count;
+        source.set_cursor(c);
+        return {at.block, at.used + count};
+    }
     AreaView v(rt);
     v.check(at.block);
-    StringSource::Cursor const c = source.cursor();
     bool const boundary = c.flat != nullptr || c.in_block == 0 || c.in_block == chars_per_block;
     if (count >= chars_per_block && boundary && (at.used == 0 || at.used == chars_per_block)) {
         if (at.used == chars_per_block) {
@@ -532,22 +540,20 @@ inline void store_tail(uint8_t* block, uint64_t w, uint32_t n) {
 // (`here` points at C[i]): the block must lie in the area and not among C[i], C[i+1], ...,
 // whose links the release would have cleared before the source came to them. (A source
 // block among C[0..i-1] reads what the release-and-search would have written there.) Mostly
-// one or two compares settle it; above C[i+1] a search that only climbs, so the source
-// blocks it checks must climb too.
-// Old blocks lie in the area and the sentinel after them is its end, so a block below one of
-// them needs no other bounds check.
+// one or two compares settle it (the sentinel after the old blocks is the end of the area,
+// so a block below one of them lies in the area); above C[i+1] a search that only climbs,
+// so the source blocks it checks must climb too.
 struct SourceCheck {
     std::size_t blocks;
     uint32_t const* later;  // the first old block not below the block `searched`
     std::size_t searched = 0;
 
     bool outside_rest(std::size_t next, uint32_t const* here) {
-        if (next < here[0]) [[likely]]
-            return true;
-        if (next == here[0]) return false;
-        if (next < here[1]) return true;
-        if (next >= blocks || next <= searched) return false;
-        if (later < here + 1) later = here + 1;
+        return next < here[0] || (next != here[0] && (next < here[1] || outside_further(next, here)));
+    }
+    [[gnu::noinline]] bool outside_further(std::size_t next, uint32_t const* here) {
+        if (next == here[1] || next >= blocks || next <= searched) return false;
+        if (later < here + 2) later = here + 2;
         while (*later < next) ++later;
         searched = next;
         return *later != next;
@@ -559,8 +565,8 @@ struct SourceCheck {
 // on. Returns the blocks written; the cursor stands after their characters. Everything the
 // loops use is in locals, since a store through a byte pointer could alias any field.
 template <bool Chained>
-uint32_t rewrite_blocks(AreaView const& v, OldChain const& c, uint32_t taken_below, StringSource::Cursor& cursor,
-                        uint32_t count) {
+uint32_t rewrite_blocks(AreaView const& v, OldChain const& c, uint32_t taken_below,
+                        StringSource::Cursor& cursor, uint32_t count) {
     uint8_t* const area = v.area;
     uint32_t const* const old = c.blocks.data();
     uint32_t const wanted = blocks_for(count);
@@ -592,7 +598,8 @@ uint32_t rewrite_blocks(AreaView const& v, OldChain const& c, uint32_t taken_bel
         }
     } else {
         uint8_t const* flat = cursor.flat;
-        for (; at != full_end; ++at, flat += chars_per_block) std::memcpy(chars_of(*at), flat, chars_per_block);
+        for (; at != full_end; ++at, flat += chars_per_block)
+            std::memcpy(chars_of(*at), flat, chars_per_block);
         if (m == wanted) {
             copy_few(chars_of(*at), flat, tail);
             flat += tail;
@@ -618,8 +625,8 @@ bool inside_area(Runtime const& rt, uint8_t const* p) {
 // block writes. Returns true with the end of the new chain (the caller writes the end mark),
 // or false when not even the first block could be rewritten: the release is then complete
 // and nothing else changed, so the caller stores as usual.
-bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s, StringSource& source, uint32_t count,
-                          unsigned move_error, unsigned skip_error, ChainEnd& end) {
+bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s, StringSource& source,
+                          uint32_t count, unsigned move_error, unsigned skip_error, ChainEnd& end) {
     AreaView const v(rt);
     uint32_t const taken_below = std::min(v.next_unused(s), v.usable);
     StringSource::Cursor cursor = source.cursor();
@@ -644,8 +651,8 @@ bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s
     // The last block written is full and waits for its link, as after the search's failure
     // to find the next block; the search from there sees the released blocks as free.
     release_recorded(v, c, done - 1);
-    end = fill_chain(rt, {c.blocks[done - 1], chars_per_block}, source, count - chars_per_block * done, move_error,
-                     skip_error);
+    end = fill_chain(rt, {c.blocks[done - 1], chars_per_block}, source, count - chars_per_block * done,
+                     move_error, skip_error);
     return true;
 }
 
@@ -691,10 +698,11 @@ namespace {
 // A variable or element store of 4 or more characters over an old chain that is sound: the
 // release's bookkeeping, then the new text over the old blocks where the search would take
 // them (store_over_old_chain). Errors as store_in_blocks.
-void store_over_owner(Runtime& rt, uint8_t* d, OldChain const& chain, StringSource& source, unsigned move_error,
-                      unsigned skip_error) {
+void store_over_owner(Runtime& rt, uint8_t* d, OldChain const& chain, StringSource& source,
+                      unsigned move_error, unsigned skip_error) {
     ChainEnd end{};
-    if (!store_over_old_chain(rt, d, chain, rt.firstemptyblock, source, source.left(), move_error, skip_error, end)) {
+    uint32_t const s = rt.firstemptyblock;
+    if (!store_over_old_chain(rt, d, chain, s, source, source.left(), move_error, skip_error, end)) {
         store_in_blocks(rt, d, source, move_error, skip_error);
         return;
     }
@@ -756,7 +764,8 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
     len = source.length();
     uint32_t old = descriptor_length(d);
     OldChain chain;
-    bool const over_old = rt.rewrite_in_place && old >= 4 && len >= 4 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(old), chain);
+    bool const over_old = rt.rewrite_in_place && old >= 4 && len >= 4 &&
+                          walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(old), chain);
     if (over_old) note_release(rt, chain.blocks[0]);
     else if (old >= 4) erasestring(rt, desc_block(d), old);
     else if (old >= 1) std::memset(d, 0, 6);
@@ -814,8 +823,8 @@ ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0)
 // The source of a store into a temporary. With `pending` the release of the temporary's old
 // chain has not written its blocks yet; a source that cannot be read completes it first, as
 // the release comes first in a plain copy.
-StringSource copy_source(Runtime& rt, OldChain const* pending, uint8_t type1, uint16_t fromnum, uint32_t sarraye,
-                         uint8_t const* chars, uint32_t len) {
+StringSource copy_source(Runtime& rt, OldChain const* pending, uint8_t type1, uint16_t fromnum,
+                         uint32_t sarraye, uint8_t const* chars, uint32_t len) {
     if (pending == nullptr) return StringSource(rt, type1, fromnum, sarraye, chars, len, 514, 514, false);
     try {
         return StringSource(rt, type1, fromnum, sarraye, chars, len, 514, 514, false);
@@ -847,8 +856,8 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
     }
     // A copy over a sound old chain rewrites it in place where it can (store_over_old_chain).
     OldChain chain;
-    bool const over_old =
-        rt.rewrite_in_place && addnew == 0 && l0 > 0 && walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(l0), chain);
+    bool const over_old = rt.rewrite_in_place && addnew == 0 && l0 > 0 &&
+                          walk_old_chain<true>(AreaView(rt), desc_block(d), blocks_for(l0), chain);
     if (over_old) note_release(rt, chain.blocks[0]);
     else if (addnew == 0 && l0 > 0) erasestring(rt, desc_block(d), l0);
     StringSource source = copy_source(rt, over_old ? &chain : nullptr, type1, fromnum, sarraye, chars, len);

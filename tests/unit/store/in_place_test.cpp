@@ -102,7 +102,14 @@ struct Twin {
     }
 };
 
-void put(Runtime& rt, uint32_t v, std::string const& s) { putstring(rt, static_cast<uint16_t>(v), bytes(s), size(s)); }
+void put(Runtime& rt, uint32_t v, std::string const& s) {
+    putstring(rt, static_cast<uint16_t>(v), bytes(s), size(s));
+}
+// The descriptor offset of element k of the program's array, and a store into it.
+uint32_t elem(Runtime const& rt, uint32_t k) { return rt.arrayindex[0].apointer + 3 + 6 * k; }
+void put_elem(Runtime& rt, uint32_t k, std::string const& s) {
+    putastring(rt, elem(rt, k), bytes(s), size(s));
+}
 void copy_var(Runtime& rt, uint32_t v, uint32_t t) {
     stringtosv(rt, 0, tag::string_var, static_cast<uint16_t>(v), static_cast<uint16_t>(t), 0, nullptr, 0);
 }
@@ -183,7 +190,8 @@ std::vector<Case> cases() {
          [](Runtime& rt) { one_block_each(rt, 2), copy_text(rt, letters(40, 'A'), 0); },
          [](Runtime& rt) { stringtosv(rt, 0, tag::string_temp, 0, 0, 0, nullptr, 0); }, 0,
          [](Runtime& rt) { return chain_of(rt, temp_desc(rt, 0)); }, blocks(2, 8)},
-        {"a temporary appended to itself", FlavourKind::dos, [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0); },
+        {"a temporary appended to itself", FlavourKind::dos,
+         [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0); },
          [](Runtime& rt) { stringtosv(rt, 1, tag::string_temp, 0, 0, 0, nullptr, 0); }, 0, nullptr, {}},
         {"a variable whose descriptor names the chain of the temporary stored into it", FlavourKind::dos,
          [](Runtime& rt) {
@@ -253,22 +261,23 @@ std::vector<Case> cases() {
         {"a source that cannot be named after the old chain was walked", FlavourKind::dos,
          [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0); },
          [](Runtime& rt) { stringtosv(rt, 0, tag::string_var, 4000, 0, 0, nullptr, 0); }, 514, nullptr, {}},
-        {"a text in the string text area itself", FlavourKind::dos, [](Runtime& rt) { put(rt, 1, letters(40, 'A')); },
+        {"a text in the string text area itself", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, letters(40, 'A')); },
          [](Runtime& rt) { putstring(rt, 1, rt.svdata.data() + 8 * 2 + 2, 30); }, 0, nullptr, {}},
         {"a variable store cut at 2048 characters", FlavourKind::windows,
          [](Runtime& rt) { put(rt, 1, letters(2048, 'A')), copy_text(rt, letters(2100, 'K'), 0); },
          [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
         {"an old chain too long to record", FlavourKind::windows,
-         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(3300, 'A')), 3300); },
-         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(3300, 'K')), 3300); }, 0,
+         [](Runtime& rt) { put_elem(rt, 0, letters(3300, 'A')); },
+         [](Runtime& rt) { put_elem(rt, 0, letters(3300, 'K')); }, 0,
          nullptr, {}},
         {"an element over its old chain", FlavourKind::dos,
          [](Runtime& rt) {
              one_block_each(rt, 2);
-             putastring(rt, rt.arrayindex[0].apointer + 9, bytes(letters(50, 'A')), 50);
+             put_elem(rt, 1, letters(50, 'A'));
          },
-         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 9, bytes(letters(51, 'K')), 51); }, 0,
-         [](Runtime& rt) { return chain_of(rt, &rt.freespace[rt.arrayindex[0].apointer + 9]); }, blocks(2, 10)},
+         [](Runtime& rt) { put_elem(rt, 1, letters(51, 'K')); }, 0,
+         [](Runtime& rt) { return chain_of(rt, &rt.freespace[elem(rt, 1)]); }, blocks(2, 10)},
         {"running out moving on from a rewritten chain (variable)", FlavourKind::dos,
          [](Runtime& rt) { put(rt, 1, letters(54, 'A')), rt.svdatamax = 8 * 10 + 16; },
          [](Runtime& rt) { put(rt, 1, letters(100, 'K')); }, 242, nullptr, {}},
@@ -284,18 +293,18 @@ std::vector<Case> cases() {
          [](Runtime& rt) { copy_text(rt, letters(100, 'K'), 0); }, 245, nullptr, {}},
         {"running out moving on from a rewritten chain (element)", FlavourKind::dos,
          [](Runtime& rt) {
-             putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(54, 'A')), 54);
+             put_elem(rt, 0, letters(54, 'A'));
              rt.svdatamax = 8 * 10 + 16;
          },
-         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(100, 'K')), 100); }, 525,
+         [](Runtime& rt) { put_elem(rt, 0, letters(100, 'K')); }, 525,
          nullptr, {}},
         {"an element over an old chain past the usable area: the warning, then the skip error", FlavourKind::dos,
          [](Runtime& rt) {
              put(rt, 1, letters(54, 'B'));                                                  // 0..8
-             putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(54, 'A')), 54);  // 9..17
+             put_elem(rt, 0, letters(54, 'A'));  // 9..17
              rt.svdatamax = 8 * 8 + 16;                                                     // 0..8 usable
          },
-         [](Runtime& rt) { putastring(rt, rt.arrayindex[0].apointer + 3, bytes(letters(50, 'K')), 50); }, 241,
+         [](Runtime& rt) { put_elem(rt, 0, letters(50, 'K')); }, 241,
          nullptr, {}},
         {"the area grows while the rewritten chain is continued", FlavourKind::windows,
          [](Runtime& rt) { put(rt, 1, letters(720, 'A')); },  // 0..119 of 124 usable blocks
@@ -332,7 +341,8 @@ TEST(InPlace, RunningOutLeavesTheRewrittenBlocksLinkedAndTheLastOneFilled) {
     std::string const text = letters(100, 'K');
     for (uint32_t b = 0; b <= 10; ++b) {
         EXPECT_EQ(link_in(rt.svdata, b), b < 10 ? b + 1 : 0) << "block " << b;
-        EXPECT_EQ(std::string(reinterpret_cast<char const*>(&rt.svdata[8 * b + 2]), 6), text.substr(6 * b, 6)) << b;
+        std::string const chars(reinterpret_cast<char const*>(&rt.svdata[8 * b + 2]), 6);
+        EXPECT_EQ(chars, text.substr(6 * b, 6)) << "block " << b;
     }
     EXPECT_EQ(rt.firstemptyblock, 0u);
 }
