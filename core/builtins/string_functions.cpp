@@ -1,6 +1,7 @@
 // The string functions and the MID$ statement. Results are built in place in the caller's
 // text buffer; work texts come from the runtime's scratch stack, so no call allocates.
 #include <algorithm>
+#include <string_view>
 #include <cmath>
 #include <cstring>
 
@@ -104,10 +105,53 @@ void instr_text(Runtime& rt, Text& work, uint8_t const*& chars, uint32_t& len) {
 
 }  // namespace
 
+// INSTR over a text read from the string text area only as far as the first match: the
+// text is read in growing pieces, each searched (with the pattern's length less one
+// character of the piece before) as it comes.
+double instr_as_read(StringSource& text, Text& work, uint8_t const* pattern, uint32_t pattern_len, double start) {
+    uint32_t const length = std::min(text.length(), Text::capacity);
+    if (pattern_len == 0 || start > length) return instr_of(work.chars, length, pattern, pattern_len, start);
+    std::string_view const wanted(reinterpret_cast<char const*>(pattern), pattern_len);
+    std::size_t const from = static_cast<std::size_t>(start) - 1;
+    uint32_t have = 0;
+    for (uint32_t piece = 48; have < length; piece *= 2) {
+        uint32_t const searched = have;
+        have += text.read(work.chars + have, std::min(piece, length - have));
+        std::size_t const at = std::max<std::size_t>(from, searched >= pattern_len ? searched - pattern_len + 1 : 0);
+        std::size_t const found = std::string_view(reinterpret_cast<char const*>(work.chars), have).find(wanted, at);
+        if (found != std::string_view::npos) return static_cast<double>(found + 1);
+    }
+    return 0;
+}
+
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
     double const start = code == 22 ? start_of(number_argument(rt)) : 1;
     ScratchText s(rt);
     ScratchText t(rt);
+    // A variable or temporary searched for a variable, temporary or literal: nothing runs
+    // between the two readings, so the text can be read while it is searched.
+    uint8_t text_tag = 0, pattern_tag = 0;
+    uint16_t text_index = 0, pattern_index = 0;
+    if (rt.runtime[rt.runpoint] != tag::string_literal && take_plain_string(rt, text_tag, text_index)) {
+        StringSource text = plain_string(rt, text_tag, text_index);
+        if (take_plain_string(rt, pattern_tag, pattern_index)) {
+            StringSource pattern = plain_string(rt, pattern_tag, pattern_index);
+            uint32_t const pattern_len = std::min(pattern.length(), Text::capacity);
+            uint8_t const* p = pattern.flat();
+            if (p == nullptr) {
+                t->len = pattern.read(t->chars, pattern_len);
+                p = t->chars;
+            }
+            result.number = to_single(instr_as_read(text, *s, p, pattern_len, start));
+            return;
+        }
+        s->len = text.read(s->chars, std::min(text.length(), Text::capacity));
+        uint8_t const* pattern = nullptr;
+        uint32_t pattern_len = 0;
+        instr_text(rt, *t, pattern, pattern_len);
+        result.number = to_single(instr_of(s->chars, s->len, pattern, pattern_len, start));
+        return;
+    }
     uint8_t const* text = nullptr;
     uint8_t const* pattern = nullptr;
     uint32_t text_len = 0;

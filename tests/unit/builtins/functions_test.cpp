@@ -353,3 +353,29 @@ TEST(EnvironmentFunctions, FreeMemoryAndSystemType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringFunctions, InstrOfAVariableFindsWhatTheWholeTextHolds) {
+    // A variable is searched as it is read, in growing pieces; the same search through
+    // LEFT$ (a function: the text is built whole first) is the reference. The text is
+    // "x" repeated with the pattern at chosen places (piece edges at 48, 144, 336).
+    struct Case {
+        int length;
+        int match_at;  // 0: no match
+        char const* start;
+    } const cases[] = {{400, 1, "#1"},   {400, 47, "#1"},  {400, 48, "#1"},  {400, 49, "#1"}, {400, 143, "#1"},
+                       {400, 144, "#1"}, {400, 335, "#1"}, {400, 398, "#1"}, {400, 0, "#1"},  {400, 49, "#50"},
+                       {400, 49, "#49"}, {400, 49, "#48"}, {5, 4, "#1"},     {3, 0, "#1"},    {400, 10, "#401"}};
+    for (Case const& c : cases) {
+        std::string text(c.length, 'x');
+        if (c.match_at > 0) text.replace(c.match_at - 1, 2, "QR");
+        std::string const setup = "    LET \"" + text.substr(0, c.length) + "\", $1\n    LET \"QR\", $2\n";
+        float const expected = number_result(setup, std::string("INSTR3(") + c.start + ", LEFT$($1, #2048), $2)");
+        EXPECT_EQ(number_result(setup, std::string("INSTR3(") + c.start + ", $1, $2)"), expected) << c.match_at << " " << c.start;
+        EXPECT_EQ(number_result(setup, std::string("INSTR3(") + c.start + ", $1, \"QR\")"), expected) << c.match_at;
+        if (c.match_at > 0 && c.match_at < c.length && std::string(c.start) == "#1") EXPECT_EQ(expected, c.match_at);
+    }
+}
+
+}  // namespace
