@@ -66,7 +66,7 @@ void run_by_opcode(Runtime& rt, StatementPlan const&) {
     dispatch.handler[opcode](rt, opcode);
 }
 
-void plan_statement(Runtime& rt, StatementPlan const&) {
+StatementPlan const& plan_statement(Runtime& rt) {
     uint16_t const at = rt.runpoint;
     StatementPlan const* plan = nullptr;
     switch (rt.runtime[at]) {
@@ -82,8 +82,8 @@ void plan_statement(Runtime& rt, StatementPlan const&) {
     default: break;
     }
     if (plan == nullptr) plan = &rt.exprcache.by_opcode;
-    rt.exprcache.statement_plan[at] = plan;
-    plan->run(rt, *plan);
+    rt.exprcache.statement_plan.set(at, plan);
+    return *plan;
 }
 
 char const* statement_name(uint8_t opcode) { return dispatch.name[opcode]; }
@@ -104,8 +104,10 @@ void execute(Runtime& rt, int level) {
 #ifdef KQ_FUZZ_BUDGET
             if (--rt.statement_budget == 0) throw RunAbort{0, "statement budget exhausted"};
 #endif
-            StatementPlan const& plan = *rt.exprcache.statement_plan[rt.runpoint];
-            plan.run(rt, plan);
+            StatementPlan const* plan = rt.exprcache.statement_plan[rt.runpoint];
+            if (plan == nullptr) [[unlikely]]
+                plan = &plan_statement(rt);
+            plan->run(rt, *plan);
         }
     } catch (NestedRunEnd const&) {
     } catch (...) {

@@ -11,7 +11,7 @@
 void ExpressionCache::clear() {
     m_plan.clear();
     m_blocks.clear();
-    statement_plan.assign(65536, &first_visit);
+    statement_plan.clear();
     ++generation;
     assignments.clear();
     string_assignments.clear();
@@ -19,14 +19,13 @@ void ExpressionCache::clear() {
 }
 
 DecodedBlock const* ExpressionCache::decode_at(Runtime& rt, uint16_t at) {
-    if (m_plan.empty()) m_plan.assign(65536, nullptr);
     DecodedBlock b;
     if (!decode(rt, at, b)) {
-        m_plan[at] = &m_uncacheable;
+        m_plan.set(at, &m_uncacheable);
         return nullptr;
     }
     m_blocks.push_back(std::move(b));
-    m_plan[at] = &m_blocks.back();
+    m_plan.set(at, &m_blocks.back());
     return &m_blocks.back();
 }
 

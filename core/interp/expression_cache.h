@@ -5,6 +5,8 @@
 // block skip the byte decoding. Blocks with operands that need the general reader (strings,
 // functions, longs, multi-dimensional arrays) are marked and always take the byte path.
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -93,9 +95,10 @@ struct StatementPlan {
     PlanRunner run;
 };
 
-// Runners defined by the interpreter loop: the first run of a statement chooses its plan;
-// the plan of statements that have no decoded form dispatches on the opcode.
-void plan_statement(Runtime& rt, StatementPlan const& first_visit);
+// Defined by the interpreter loop: the first run of the statement at runpoint chooses its
+// plan (and records it); the plan of statements that have no decoded form dispatches on
+// the opcode.
+StatementPlan const& plan_statement(Runtime& rt);
 void run_by_opcode(Runtime& rt, StatementPlan const& plan);
 void run_next(Runtime& rt, StatementPlan const& plan);
 
@@ -141,15 +144,43 @@ struct FastCondition : StatementPlan {
     std::unique_ptr<DecodedRecord[]> records;
 };
 
+// One pointer per code offset, null until set. The table comes from calloc, whose pages
+// are not touched (and cost nothing at start-up) until an entry on them is set: a program
+// uses a few pages of the 512 KiB. Clearing resets only the entries that were set.
+template <typename T>
+class OffsetTable {
+public:
+    static constexpr std::size_t size = 65536;
+    OffsetTable() : m_entries(static_cast<T const**>(std::calloc(size, sizeof(T const*)))) {
+        if (m_entries == nullptr) throw std::bad_alloc();
+    }
+    ~OffsetTable() { std::free(m_entries); }
+    OffsetTable(OffsetTable const&) = delete;
+    OffsetTable& operator=(OffsetTable const&) = delete;
+
+    T const* operator[](uint16_t at) const { return m_entries[at]; }
+    void set(uint16_t at, T const* entry) {
+        if (m_entries[at] == nullptr) m_set.push_back(at);
+        m_entries[at] = entry;
+    }
+    void clear() {
+        for (uint16_t at : m_set) m_entries[at] = nullptr;
+        m_set.clear();
+    }
+
+private:
+    T const** m_entries;
+    std::vector<uint16_t> m_set;
+};
+
 class ExpressionCache {
 public:
     ExpressionCache() { clear(); }
     ExpressionCache(ExpressionCache const&) = delete;  // plans point into the cache itself
     ExpressionCache& operator=(ExpressionCache const&) = delete;
 
-    // The plan of the statement at each code offset; &first_visit until it first runs.
-    std::vector<StatementPlan const*> statement_plan;
-    StatementPlan const first_visit{plan_statement};
+    // The plan of the statement at each code offset; null until it first runs.
+    OffsetTable<StatementPlan> statement_plan;
     StatementPlan const by_opcode{run_by_opcode};
     StatementPlan const next_plan{run_next};
     uint32_t generation = 0;  // counts the clears: pointers taken under another are stale
@@ -160,11 +191,9 @@ public:
     // The decoded block starting at `at`, decoding it on first use; null for blocks that
     // take the byte path.
     DecodedBlock const* find(Runtime& rt, uint16_t at) {
-        if (!m_plan.empty()) [[likely]] {
-            DecodedBlock const* b = m_plan[at];
-            if (b != nullptr) [[likely]]
-                return b == &m_uncacheable ? nullptr : b;
-        }
+        DecodedBlock const* b = m_plan[at];
+        if (b != nullptr) [[likely]]
+            return b == &m_uncacheable ? nullptr : b;
         return decode_at(rt, at);
     }
     // The block at `at` without running it, for statements that decode themselves; and
@@ -179,7 +208,7 @@ public:
     void clear();
 
 private:
-    std::vector<DecodedBlock const*> m_plan;  // per code offset; &m_uncacheable for the byte path
+    OffsetTable<DecodedBlock> m_plan;  // per code offset; &m_uncacheable for the byte path
     std::deque<DecodedBlock> m_blocks;        // a deque: plans point into it
     DecodedBlock const m_uncacheable{};
     DecodedBlock const* decode_at(Runtime& rt, uint16_t at);

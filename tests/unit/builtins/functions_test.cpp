@@ -374,7 +374,9 @@ TEST(StringFunctions, InstrOfAVariableFindsWhatTheWholeTextHolds) {
         float const expected = number_result(setup, std::string("INSTR3(") + c.start + ", LEFT$($1, #2048), $2)");
         EXPECT_EQ(number_result(setup, std::string("INSTR3(") + c.start + ", $1, $2)"), expected) << c.match_at << " " << c.start;
         EXPECT_EQ(number_result(setup, std::string("INSTR3(") + c.start + ", $1, \"QR\")"), expected) << c.match_at;
-        if (c.match_at > 0 && c.match_at < c.length && std::string(c.start) == "#1") EXPECT_EQ(expected, c.match_at);
+        if (c.match_at > 0 && c.match_at < c.length && std::string(c.start) == "#1") {
+            EXPECT_EQ(expected, c.match_at);
+        }
     }
 }
 

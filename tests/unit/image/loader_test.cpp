@@ -200,3 +200,25 @@ TEST(Chain, MissingProgramIs235) {
 }
 
 }  // namespace
+
+// The program chained to runs its own statements at the offsets where the first one's
+// statements of the same shape had run (and had been decoded).
+TEST(Chain, TheChainedProgramRunsItsOwnStatementsAtTheSameOffsets) {
+    InProcess p;
+    (void)p.write_listing(".common int=0\n.vars int=5\n"
+                          "  LET {(+ i 0 %2 #5) : t%0}, %3\n"
+                          "  IF {(< i 0 %2 #3) : t%0}, done\n"
+                          "  LET #9, %4\n"
+                          "done:\n  END\n",
+                          "SECOND.EXE");
+    ASSERT_EQ(p.run_listing(".vars int=5\n"
+                            "start:\n  LET {(+ i 0 %1 #1) : t%0}, %1\n"
+                            "  IF {(< i 0 %1 #3) : t%0}, go\n"
+                            "  GOTO start\n"
+                            "go:\n  CHAIN \"SECOND.EXE\"\n"),
+              RunEnd::normal)
+        << p.number;
+    EXPECT_EQ(p.intvar(1), 0);  // cleared by CHAIN, and not stepped again
+    EXPECT_EQ(p.intvar(3), 5);
+    EXPECT_EQ(p.intvar(4), 9);
+}
