@@ -276,6 +276,8 @@ namespace {
     op_next(rt, 240);
 }
 
+// Back in the body, its first statement runs at once when it has its plan: what the
+// interpreter loop would do next, without going round it.
 inline void continue_fast(Runtime& rt, ForFrame const& f, bool ended) {
     if (ended) {
         rt.runpoint = f.forno;
@@ -284,6 +286,7 @@ inline void continue_fast(Runtime& rt, ForFrame const& f, bool ended) {
         check_then_continue(rt, f.foryes);
     } else {
         rt.runpoint = f.foryes;
+        if (StatementPlan const* body = rt.exprcache.statement_plan[f.foryes]) body->run(rt, *body);
     }
 }
 
