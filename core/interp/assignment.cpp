@@ -106,26 +106,12 @@ inline void plain_store(void const* source, void* target) {
     }
 }
 
-template <OperandKind Source, uint8_t Target>
-void fast_store(Runtime&, FastAssignment const& a) {
-    plain_store<Source, Target>(a.source, a.target);
-}
-
 // The last record of a plan's own copy of its block: the store, from left.at into out,
 // leaving runpoint after the statement (left.after).
 template <OperandKind Source, uint8_t Target>
 void store_record(Runtime& rt, DecodedRecord const& rec) {
     plain_store<Source, Target>(rec.left.at, rec.out);
     rt.runpoint = rec.left.after;
-}
-
-template <OperandKind Source>
-void (*store_for(uint8_t target))(Runtime&, FastAssignment const&) {
-    switch (target) {
-    case tag::int_var: return fast_store<Source, tag::int_var>;
-    case tag::single_var: return fast_store<Source, tag::single_var>;
-    default: return fast_store<Source, tag::long_var>;
-    }
 }
 
 [[nodiscard]] constexpr bool integer_source(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::int_element; }
@@ -210,18 +196,14 @@ void (*typed_element_store_of(OperandKind source, uint8_t target))(Runtime&, Fas
     }
 }
 
+// Element sources and targets store through a.store; plain sources into variables leave it
+// null (their runners store themselves).
 void choose_store(FastAssignment& a) {
+    a.store = nullptr;
     if (a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
         a.target_tag == tag::int_elem) {
         a.store = typed_element_store_of(a.source_operand.kind, a.target_tag);
         if (a.store == nullptr) a.store = element_store;
-        return;
-    }
-    switch (a.source_kind) {
-    case OperandKind::int16: a.store = store_for<OperandKind::int16>(a.target_tag); break;
-    case OperandKind::single: a.store = store_for<OperandKind::single>(a.target_tag); break;
-    case OperandKind::int32: a.store = store_for<OperandKind::int32>(a.target_tag); break;
-    default: a.store = store_for<OperandKind::real>(a.target_tag); break;
     }
 }
 
@@ -406,8 +388,7 @@ void take_own_records(FastAssignment& a) {
 
 void choose_assignment_runner(FastAssignment& a) {
     bool const with_block = a.block != nullptr;
-    if (a.store == element_store || a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
-        a.target_tag == tag::int_elem) {
+    if (a.store != nullptr) {
         a.run = with_block ? run_assignment_with_block : run_assignment;
         return;
     }

@@ -105,7 +105,7 @@ void run_next(Runtime& rt, StatementPlan const& plan);
 // An assignment between plain numeric operands, decoded once: the source block (if it has
 // records), the source value and the target variable.
 struct FastAssignment : StatementPlan {
-    void (*store)(Runtime&, FastAssignment const&);  // chosen for the source and target kinds
+    void (*store)(Runtime&, FastAssignment const&);  // element stores; null for plain ones
     DecodedBlock const* block;  // null when the source block has no records
     OperandKind source_kind;    // plain kinds: int16, single or real
     void const* source;
