@@ -746,6 +746,12 @@ StringSource text_source(Runtime& rt, uint8_t const* chars, uint32_t len) {
 
 void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len) {
     uint8_t* d = string_var_descriptor(rt, number, 511);
+    // A short text over a short text: both live in the descriptor, no block is involved.
+    if (len <= 3 && descriptor_length(d) <= 3) {
+        set_desc_length(d, len);
+        if (len > 0) std::memmove(d + 3, chars, len);  // chars may be this descriptor's own
+        return;
+    }
     StringSource source = text_source(rt, chars, len);
     store_variable(rt, d, source);
 }
@@ -771,7 +777,7 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
     else if (old >= 1) std::memset(d, 0, 6);
     set_desc_length(d, len);
     if (len <= 3) {
-        if (len > 0) std::memcpy(d + 3, chars, len);
+        if (len > 0) std::memmove(d + 3, chars, len);  // chars may be this descriptor's own
         return;
     }
     if (beyond_limit(rt, rt.firstemptyblock) && rt.flavour == FlavourKind::dos) {
