@@ -1017,16 +1017,18 @@ void StringSource::skip(uint32_t n) {
         m_flat += n;
         return;
     }
-    AreaView const v(m_rt);
-    uint32_t b = m_block;
-    v.check(b);
+    uint8_t const* const area = m_rt.svdata.data();
+    std::size_t const blocks = m_rt.svdata.size() / 8;
+    std::size_t b = m_block;
+    if (b >= blocks) [[unlikely]]
+        corrupt_chain(m_rt);
     uint32_t at = m_in_block + n;  // position counted from the start of the current block
-    while (at > chars_per_block) {
-        b = v.link(b);
-        v.check(b);
-        at -= chars_per_block;
+    for (; at > chars_per_block; at -= chars_per_block) {
+        b = link_at(area + 8 * b);
+        if (b >= blocks) [[unlikely]]
+            corrupt_chain(m_rt);
     }
-    m_block = b;
+    m_block = static_cast<uint32_t>(b);
     m_in_block = at;
 }
 
