@@ -64,7 +64,7 @@ using RecordHandler = void (*)(Runtime&, DecodedRecord const&);
 // common records do their work without looking at the tags again.
 struct DecodedRecord {
     RecordHandler run;
-    void* out;  // result slot (int16_t or double) for the specialised handlers
+    void* out;  // result slot (int16_t or double); in a plan's last record the target or the plan
     uint8_t op, integer_mode, r;
     DecodedOperand left, right;
 };
