@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +14,6 @@
 #include <thread>
 
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -60,20 +56,10 @@ Spawned spawn_dkqrun(std::string const& listing, std::vector<std::string> const&
     Spawned s;
     s.dir = make_temp_dir();
     write_program(listing, s.dir);
-    std::vector<std::string> argv_s{KQ_DKQRUN, "--headless"};
-    for (auto const& a : extra) argv_s.push_back(a);
-    argv_s.push_back("PROG.EXE");
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, s.dir.c_str());
-    if (posix_spawn(&s.pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) s.pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    std::vector<std::string> args{"--headless"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("PROG.EXE");
+    s.pid = start_dkqrun(args, s.dir);
     return s;
 }
 
@@ -84,12 +70,6 @@ bool wait_for_file(std::string const& path, double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-int wait_exit(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(FilesEndToEnd, PrintWriteAndAppendAreByteExact) {

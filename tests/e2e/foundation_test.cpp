@@ -4,16 +4,13 @@
 
 #include <csignal>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "tests/support/test_support.h"
 #include "tools/lib/image_builder.h"
 
-extern char** environ;
 
 namespace {
 
@@ -132,17 +129,11 @@ TEST(TimeLimit, EndsAProgramThatNeverStopsWith124) {
 
 int run_and_signal(int sig, std::string const& dir) {
     std::string program = write_program("again:\n  GOTO again\n", dir);
-    std::vector<std::string> args{KQ_DKQRUN, "--headless", program};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    pid_t const pid = start_dkqrun({"--headless", program}, dir);
+    if (pid < 0) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return wait_exit(pid);
 }
 
 TEST(Signals, CtrlBreakAndTermEndTheRunThroughCleanup) {

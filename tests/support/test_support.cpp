@@ -36,32 +36,43 @@ std::string slurp(std::string const& path) {
     return s.str();
 }
 
-RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& options) {
-    std::string dir = options.workdir.empty() ? make_temp_dir() : options.workdir;
-    std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir, std::string const& out_path,
+                   std::string const& err_path) {
     std::vector<std::string> argv_s{KQ_DKQRUN};
-    for (auto const& a : options.extra_args) argv_s.push_back(a);
-    for (auto const& a : args) argv_s.push_back(a);
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
-
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    pid_t pid;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+int wait_exit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& options) {
+    std::string dir = options.workdir.empty() ? make_temp_dir() : options.workdir;
+    std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+    std::vector<std::string> all = options.extra_args;
+    all.insert(all.end(), args.begin(), args.end());
     RunResult r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
+    pid_t const pid = start_dkqrun(all, dir, out_path, err_path);
+    if (pid < 0) {
         r.exit_code = -1;
         return r;
     }
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exit_code = wait_exit(pid);
     r.stdout_text = slurp(out_path);
     r.stderr_text = slurp(err_path);
     if (options.workdir.empty()) {

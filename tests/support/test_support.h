@@ -2,6 +2,7 @@
 // Running programs in tests: in-process (assemble a listing, load, run headless) and as a
 // real dkqrun process.
 #include <cstdint>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ std::string make_temp_dir();
 
 // Runs the real dkqrun binary headless on a listing: --headless --screen-dump, plus options.
 RunResult run_dkqrun_listing(std::string const& listing, RunOptions const& options = {});
+
+// Starts dkqrun with `args` (after the binary's name) in `dir`, standard input from
+// /dev/null and standard output and error into the given files; -1 when it cannot start.
+pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir,
+                   std::string const& out_path = "/dev/null", std::string const& err_path = "/dev/null");
+
+// Waits for the process: its exit code, or 128 + the signal that ended it.
+int wait_exit(pid_t pid);
 
 // Runs dkqrun with explicit arguments (no listing), in options.workdir.
 RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& options = {});
