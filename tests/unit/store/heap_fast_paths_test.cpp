@@ -12,22 +12,11 @@
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 #include "tests/support/in_process.h"
+#include "tests/unit/store/area_bytes.h"
 
 namespace {
 
 constexpr uint16_t end_mark = 0xFFFF;
-
-uint8_t const* bytes(std::string const& s) { return reinterpret_cast<uint8_t const*>(s.data()); }
-uint32_t size(std::string const& s) { return static_cast<uint32_t>(s.size()); }
-
-uint16_t link_in(std::vector<uint8_t> const& area, uint32_t b) {
-    return static_cast<uint16_t>(area[8 * b] << 8 | area[8 * b + 1]);
-}
-void set_link_in(std::vector<uint8_t>& area, uint32_t b, uint16_t link) {
-    area[8 * b] = static_cast<uint8_t>(link >> 8);
-    area[8 * b + 1] = static_cast<uint8_t>(link);
-}
-uint32_t first_block(uint8_t const* d) { return static_cast<uint32_t>(d[4] << 8 | d[5]); }
 
 // The store of `text` into fresh blocks as the plain scan does it: from `from` up, each block
 // the first one whose link is 0, 6 characters per block, the end mark on the last. Returns

@@ -14,19 +14,9 @@
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 #include "tests/support/in_process.h"
+#include "tests/unit/store/area_bytes.h"
 
 namespace {
-
-uint8_t const* bytes(std::string const& s) { return reinterpret_cast<uint8_t const*>(s.data()); }
-uint32_t size(std::string const& s) { return static_cast<uint32_t>(s.size()); }
-
-uint16_t link_in(std::vector<uint8_t> const& area, uint32_t b) {
-    return static_cast<uint16_t>(area[8 * b] << 8 | area[8 * b + 1]);
-}
-void set_link_in(std::vector<uint8_t>& area, uint32_t b, uint16_t link) {
-    area[8 * b] = static_cast<uint8_t>(link >> 8);
-    area[8 * b + 1] = static_cast<uint8_t>(link);
-}
 
 std::string letters(std::size_t n, char first) {
     std::string s;
@@ -36,7 +26,6 @@ std::string letters(std::size_t n, char first) {
 
 uint8_t* var_desc(Runtime& rt, uint32_t v) { return &rt.svindex[6 * v]; }
 uint8_t* temp_desc(Runtime& rt, uint32_t t) { return &rt.ssvindex[6 * t]; }
-uint32_t desc_length(uint8_t const* d) { return static_cast<uint32_t>(d[1] << 8 | d[2]); }
 
 // The blocks of the chain a descriptor names, as many as its length needs.
 std::vector<uint32_t> chain_of(Runtime const& rt, uint8_t const* d) {

@@ -5,6 +5,7 @@
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 #include "tests/support/in_process.h"
+#include "tests/unit/store/area_bytes.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ constexpr uint16_t end_mark = 0xFFFF;
 uint16_t link_of(Runtime const& rt, uint32_t b) { return static_cast<uint16_t>(rt.svdata[8 * b] << 8 | rt.svdata[8 * b + 1]); }
 std::string block_text(Runtime const& rt, uint32_t b, int n) { return std::string(reinterpret_cast<char const*>(&rt.svdata[8 * b + 2]), n); }
 uint8_t const* var_descriptor(Runtime const& rt, int v) { return &rt.svindex[6 * v]; }
-uint32_t first_block(uint8_t const* d) { return static_cast<uint32_t>(d[4] << 8 | d[5]); }
 
 struct Heap : testing::Test {
     InProcess p;
