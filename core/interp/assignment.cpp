@@ -1,5 +1,4 @@
 // Assignment (opcode 61) and assignment into a record field (252): the typed store rules.
-#include <algorithm>
 #include <cstring>
 
 #include "core/interp/code_stream.h"
@@ -376,10 +375,8 @@ PlanRunner plain_runner(FastAssignment const& a) {
 
 // Copies the block's records for the plan, with the store as the last one.
 void take_own_records(FastAssignment& a) {
-    DecodedBlock const& b = *a.block;
-    a.records.reset(new DecodedRecord[b.count + 1]);
-    std::copy(b.records.get(), b.records.get() + b.count + 1, a.records.get());
-    DecodedRecord& last = a.records[b.count];
+    a.records = copy_of_records(*a.block);
+    DecodedRecord& last = a.records[a.block->count];
     last.run = plain_store_record(a);
     last.left.at = a.source;
     last.left.after = a.end;

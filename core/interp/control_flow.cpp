@@ -1,6 +1,4 @@
 // GOTO, IF, GOSUB, RETURN, FOR, NEXT and the DATA machinery (DATA, READ, RESTORE).
-#include <algorithm>
-
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/decoded_run.h"
@@ -133,11 +131,9 @@ StatementPlan const* plan_condition(Runtime& rt, uint16_t at) {
     rt.exprcache.conditions.push_back(std::move(c));
     FastCondition& plan = rt.exprcache.conditions.back();
     if (plan.block != nullptr) {
-        DecodedBlock const& b = *plan.block;
-        plan.records.reset(new DecodedRecord[b.count + 1]);
-        std::copy(b.records.get(), b.records.get() + b.count + 1, plan.records.get());
-        plan.records[b.count].run = condition_record;
-        plan.records[b.count].out = &plan;
+        plan.records = copy_of_records(*plan.block);
+        plan.records[plan.block->count].run = condition_record;
+        plan.records[plan.block->count].out = &plan;
         plan.run = run_condition_records;
     }
     return &plan;

@@ -18,6 +18,12 @@ void ExpressionCache::clear() {
     conditions.clear();
 }
 
+std::unique_ptr<DecodedRecord[]> copy_of_records(DecodedBlock const& b) {
+    std::unique_ptr<DecodedRecord[]> copy(new DecodedRecord[b.count + 1]);
+    std::copy(b.records.get(), b.records.get() + b.count + 1, copy.get());
+    return copy;
+}
+
 DecodedBlock const* ExpressionCache::decode_at(Runtime& rt, uint16_t at) {
     DecodedBlock b;
     if (!decode(rt, at, b)) {

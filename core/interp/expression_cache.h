@@ -86,6 +86,10 @@ struct DecodedBlock {
     uint16_t end = 0;  // runpoint after the terminator (the result operand)
 };
 
+// A plan's own copy of a block's records, terminator included, for the plan to put its own
+// last record in place of the terminator (records[count]).
+std::unique_ptr<DecodedRecord[]> copy_of_records(DecodedBlock const& b);
+
 // What the interpreter loop runs for the statement at a code offset: `run` is chosen when
 // the statement first runs, for its opcode and operands, and leaves runpoint on the next
 // statement. Statements that decode into nothing better run through the opcode table.
