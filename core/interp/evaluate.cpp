@@ -357,31 +357,32 @@ RecordHandler double_handler(uint8_t op) {
     return op == op_add ? plain_double_record<op_add, L, R> : op == op_sub ? plain_double_record<op_sub, L, R> : plain_double_record<op_mul, L, R>;
 }
 
-// The handler of a floating-mode record with an integer result (integer) or a double one,
-// for the ways its two operands are read.
-template <Access L, Access R>
-RecordHandler access_handler(uint8_t op, bool integer) {
-    return integer ? int_handler<double, L, R>(op) : double_handler<L, R>(op);
-}
-
-template <Access L>
-RecordHandler access_handler_right(uint8_t op, bool integer, Access r) {
+// Chooses Pick<L, R>::of(op, integer), the handler for the ways the two operands are read.
+template <template <Access, Access> class Pick, Access L>
+RecordHandler by_right_access(Access r, uint8_t op, bool integer) {
     switch (r) {
-    case Access::plain: return access_handler<L, Access::plain>(op, integer);
-    case Access::single_element: return access_handler<L, Access::single_element>(op, integer);
-    case Access::int_element: return access_handler<L, Access::int_element>(op, integer);
-    default: return access_handler<L, Access::any>(op, integer);
+    case Access::plain: return Pick<L, Access::plain>::of(op, integer);
+    case Access::single_element: return Pick<L, Access::single_element>::of(op, integer);
+    case Access::int_element: return Pick<L, Access::int_element>::of(op, integer);
+    default: return Pick<L, Access::any>::of(op, integer);
     }
 }
 
-RecordHandler access_handler(uint8_t op, bool integer, Access l, Access r) {
+template <template <Access, Access> class Pick>
+RecordHandler by_access(Access l, Access r, uint8_t op, bool integer) {
     switch (l) {
-    case Access::plain: return access_handler_right<Access::plain>(op, integer, r);
-    case Access::single_element: return access_handler_right<Access::single_element>(op, integer, r);
-    case Access::int_element: return access_handler_right<Access::int_element>(op, integer, r);
-    default: return access_handler_right<Access::any>(op, integer, r);
+    case Access::plain: return by_right_access<Pick, Access::plain>(r, op, integer);
+    case Access::single_element: return by_right_access<Pick, Access::single_element>(r, op, integer);
+    case Access::int_element: return by_right_access<Pick, Access::int_element>(r, op, integer);
+    default: return by_right_access<Pick, Access::any>(r, op, integer);
     }
 }
+
+// A floating-mode record with an integer result (integer) or a double one.
+template <Access L, Access R>
+struct ArithmeticHandler {
+    static RecordHandler of(uint8_t op, bool integer) { return integer ? int_handler<double, L, R>(op) : double_handler<L, R>(op); }
+};
 
 // Plain operands whose kinds are fixed at decode time: the loads need no kind test.
 template <OperandKind K>
@@ -443,24 +444,10 @@ void quotient_record(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
-template <Access L>
-RecordHandler quotient_handler_right(Access r) {
-    switch (r) {
-    case Access::plain: return quotient_record<L, Access::plain>;
-    case Access::single_element: return quotient_record<L, Access::single_element>;
-    case Access::int_element: return quotient_record<L, Access::int_element>;
-    default: return quotient_record<L, Access::any>;
-    }
-}
-
-RecordHandler quotient_handler(Access l, Access r) {
-    switch (l) {
-    case Access::plain: return quotient_handler_right<Access::plain>(r);
-    case Access::single_element: return quotient_handler_right<Access::single_element>(r);
-    case Access::int_element: return quotient_handler_right<Access::int_element>(r);
-    default: return quotient_handler_right<Access::any>(r);
-    }
-}
+template <Access L, Access R>
+struct QuotientHandler {
+    static RecordHandler of(uint8_t, bool) { return quotient_record<L, R>; }
+};
 
 void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
     rt.runpoint = rec.left.args_at;
@@ -498,7 +485,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_mul: {
         bool integer = rec.op == op_add ? both_int : rec.op == op_sub ? both_var_or_elem : mul_int;
         if (!integer) rec.out = &rt.statementarea[rec.r];
-        if (any) rec.run = access_handler(rec.op, integer, access_of(rec.left.kind), access_of(rec.right.kind));
+        if (any) rec.run = by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, integer);
         else rec.run = integer ? int_handler<double>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
         return;
     }
@@ -506,7 +493,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
         // Integer quotients keep the general record.
         if (!both_var_or_elem) {
             rec.out = &rt.statementarea[rec.r];
-            rec.run = quotient_handler(access_of(rec.left.kind), access_of(rec.right.kind));
+            rec.run = by_access<QuotientHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, false);
         }
         return;
     case op_lt:
@@ -515,7 +502,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_ge:
     case op_le:
     case op_ne:
-        rec.run = any ? access_handler(rec.op, true, access_of(rec.left.kind), access_of(rec.right.kind)) : int_handler<double>(rec.op);
+        rec.run = any ? by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, true) : int_handler<double>(rec.op);
         return;
     default: return;
     }
