@@ -337,47 +337,42 @@ void run_own_records(Runtime& rt, StatementPlan const& plan) {
     first.run(rt, first);
 }
 
-template <OperandKind Source>
-PlanRunner plain_runner_for(uint8_t target) {
+// Pick<Source, Target>::value for the plain kinds of a plain assignment: the runner of one
+// without a block, or the last record of one after a block.
+template <template <OperandKind, uint8_t> class Pick, OperandKind Source>
+auto by_target(uint8_t target) {
     switch (target) {
-    case tag::int_var: return run_plain_assignment<Source, tag::int_var>;
-    case tag::single_var: return run_plain_assignment<Source, tag::single_var>;
-    default: return run_plain_assignment<Source, tag::long_var>;
+    case tag::int_var: return Pick<Source, tag::int_var>::value;
+    case tag::single_var: return Pick<Source, tag::single_var>::value;
+    default: return Pick<Source, tag::long_var>::value;
     }
 }
 
-template <OperandKind Source>
-RecordHandler store_record_for(uint8_t target) {
-    switch (target) {
-    case tag::int_var: return store_record<Source, tag::int_var>;
-    case tag::single_var: return store_record<Source, tag::single_var>;
-    default: return store_record<Source, tag::long_var>;
-    }
-}
-
-RecordHandler plain_store_record(FastAssignment const& a) {
+template <template <OperandKind, uint8_t> class Pick>
+auto by_plain_kinds(FastAssignment const& a) {
     switch (a.source_kind) {
-    case OperandKind::int16: return store_record_for<OperandKind::int16>(a.target_tag);
-    case OperandKind::single: return store_record_for<OperandKind::single>(a.target_tag);
-    case OperandKind::int32: return store_record_for<OperandKind::int32>(a.target_tag);
-    default: return store_record_for<OperandKind::real>(a.target_tag);
+    case OperandKind::int16: return by_target<Pick, OperandKind::int16>(a.target_tag);
+    case OperandKind::single: return by_target<Pick, OperandKind::single>(a.target_tag);
+    case OperandKind::int32: return by_target<Pick, OperandKind::int32>(a.target_tag);
+    default: return by_target<Pick, OperandKind::real>(a.target_tag);
     }
 }
 
-PlanRunner plain_runner(FastAssignment const& a) {
-    switch (a.source_kind) {
-    case OperandKind::int16: return plain_runner_for<OperandKind::int16>(a.target_tag);
-    case OperandKind::single: return plain_runner_for<OperandKind::single>(a.target_tag);
-    case OperandKind::int32: return plain_runner_for<OperandKind::int32>(a.target_tag);
-    default: return plain_runner_for<OperandKind::real>(a.target_tag);
-    }
-}
+template <OperandKind Source, uint8_t Target>
+struct PlainRunner {
+    static constexpr PlanRunner value = run_plain_assignment<Source, Target>;
+};
+
+template <OperandKind Source, uint8_t Target>
+struct StoreRecord {
+    static constexpr RecordHandler value = store_record<Source, Target>;
+};
 
 // Copies the block's records for the plan, with the store as the last one.
 void take_own_records(FastAssignment& a) {
     a.records = copy_of_records(*a.block);
     DecodedRecord& last = a.records[a.block->count];
-    last.run = plain_store_record(a);
+    last.run = by_plain_kinds<StoreRecord>(a);
     last.left.at = a.source;
     last.left.after = a.end;
     last.out = a.target;
@@ -390,7 +385,7 @@ void choose_assignment_runner(FastAssignment& a) {
         return;
     }
     if (!with_block) {
-        a.run = plain_runner(a);
+        a.run = by_plain_kinds<PlainRunner>(a);
         return;
     }
     take_own_records(a);
