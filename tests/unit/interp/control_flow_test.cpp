@@ -252,3 +252,27 @@ TEST(Dispatcher, OutputStatementsAreBreakCheckPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ForNext, SingleCounterWithAnIntegerStep) {
+    // The counter is a single variable, the step an integer: fractional starts and limits,
+    // a long limit and a negative step.
+    struct Case {
+        char const* bounds;
+        int passes;
+        float last;
+    } const cases[] = {{"#!0.5, #3, #1", 3, 3.5f}, {"#!3, #!0.5, #-1", 3, 0.0f}, {"#!1, #&4, #2", 2, 5.0f}, {"#!1, #!0.5, #1", 0, 1.0f}};
+    for (Case const& c : cases) {
+        InProcess p;
+        ASSERT_EQ(p.run_listing(program(std::string("  FOR ") + c.bounds + ", !1, done\n"
+                                        "  LET {(+ i 0 %2 #1) : t%0}, %2\n"
+                                        "  NEXT\ndone:")),
+                  RunEnd::normal)
+            << c.bounds;
+        EXPECT_EQ(p.intvar(2), c.passes) << c.bounds;
+        EXPECT_EQ(p.singlevar(1), c.last) << c.bounds;
+    }
+}
+
+}  // namespace
