@@ -8,6 +8,7 @@
 #include "core/interp/run_error.h"
 #include "core/runtime.h"
 #include "core/store/conversions.h"
+#include "core/store/chain_memo.h"
 #include "core/store/string_heap.h"
 
 namespace {
@@ -237,6 +238,8 @@ void readrt(Runtime& rt, std::string const& path, int readtype) {
 
     rt.ssvindexmax = 200;
     if (!chain) rt.ssvindex.assign(8u * 200, 0);
+    // The descriptors were set here, not by the string heap's stores.
+    forget_chain_memos(rt);
 
     load_constants(in, rt.runtimeintc, 10, [](uint8_t const* p, std::size_t n) {
         return static_cast<int16_t>(static_cast<uint16_t>(dos_atol(p, n)));

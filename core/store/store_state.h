@@ -28,6 +28,25 @@ struct TempChainEnd {
     uint32_t used = 0;
 };
 
+// What the string heap knows about a chain it wrote itself for a string variable or
+// temporary, while nothing else has written the chain's blocks since: the chain from `first`
+// is sound (ascending links within the area, `last` carrying the end mark) and holds
+// `length` characters. `stamp` is new whenever the text is stored anew and kept by appends,
+// so a text that was a copy of the start of another's stays one while the other's stamp is
+// unchanged (`prefix_owner`, `prefix_stamp`). That lets a store whose new text differs
+// from the old one only at the end touch just the end. Owners: variable v is 1 + v,
+// temporary t is temp_owner_base + t, 0 none.
+struct ChainMemo {
+    static constexpr uint32_t temp_owner_base = 0x20000;
+    uint32_t epoch = 0;  // valid while equal to StoreState::memo_epoch
+    uint32_t first = 0;
+    uint32_t last = 0;
+    uint32_t length = 0;
+    uint64_t stamp = 0;
+    uint32_t prefix_owner = 0;
+    uint64_t prefix_stamp = 0;
+};
+
 struct StoreState {
     std::vector<int16_t> runtimeintvars;
     std::vector<int32_t> runtimelongvars;
@@ -60,6 +79,13 @@ struct StoreState {
     // take the same blocks again. Off, every store releases and searches; the bytes are the
     // same either way, which the tests check by running both.
     bool rewrite_in_place = true;
+    // Chain memos of variables and temporaries, and for each block the owner whose memo
+    // claimed it last: a walk over a block by any other store drops that owner's memo.
+    std::vector<ChainMemo> var_memos;
+    std::vector<ChainMemo> temp_memos;
+    std::vector<uint32_t> block_owner;
+    uint32_t memo_epoch = 1;
+    uint64_t memo_stamps = 0;
     uint32_t maxstringlen = 2048;
 
     // Operands nested inside operands (function arguments, subscripts) being read now.

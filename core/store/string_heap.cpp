@@ -7,6 +7,7 @@
 
 #include "core/interp/errors.h"
 #include "core/runtime.h"
+#include "core/store/chain_memo.h"
 #include "core/store/string_source.h"
 #include "core/store/values.h"
 
@@ -450,6 +451,7 @@ void release_blocks(Runtime& rt, std::size_t b, uint32_t length) {
             wi = b / 64;
             word = bits[wi];
         }
+        chain_memo::touch(rt, b);
         uint8_t* const p = area + 8 * b;
         uint16_t const link = link_at(p);
         p[0] = 0;
@@ -505,6 +507,7 @@ template <bool Counted>
     if (b >= blocks) return false;
     uint32_t n = 0;
     for (;;) {
+        chain_memo::touch(*v.rt, b);
         out[n++] = static_cast<uint32_t>(b);
         if (Counted && n == most) break;
         std::size_t const link = link_at(area + 8 * b);
@@ -716,7 +719,204 @@ void note_release(Runtime& rt, uint32_t f) {
     rt.temp_chain_end.temp = TempChainEnd::none;
 }
 
-void store_variable(Runtime& rt, uint8_t* d, StringSource& source) {
+// ---- Stores over a chain whose text is known to start like the new one
+//
+// When a text was copied from another (A$ into a temporary, the temporary with a character
+// appended back into A$), the chain memos know that one text is the start of the other.
+// Storing the one over the other then changes the old chain only at its end, as long as the
+// release-and-search would take the old blocks again in order.
+
+using chain_memo::temp_owner;
+using chain_memo::var_owner;
+
+// Whether the owner's text lives in blocks: a variable's of 4 or more characters, any
+// temporary's but an empty one's.
+bool chained(uint32_t owner, uint32_t length) { return owner >= ChainMemo::temp_owner_base ? length > 0 : length > 3; }
+
+constexpr uint32_t not_sound = 0xFFFFFFFF;
+
+// Claims `count` blocks of a chain the owner's store has just written, from block b on, and
+// returns the last; not_sound if the chain is not what a store writes (a link that does not
+// climb or leaves the area, a last block without the end mark): then it gets no memo.
+uint32_t claim_blocks(Runtime& rt, uint32_t owner, std::size_t b, uint32_t count) {
+    AreaView const v(rt);
+    if (rt.block_owner.size() < v.blocks) rt.block_owner.resize(v.blocks, 0);
+    uint32_t* const owners = rt.block_owner.data();
+    if (b >= v.blocks) return not_sound;
+    for (;;) {
+        owners[b] = owner;
+        std::size_t const link = v.link(static_cast<uint32_t>(b));
+        if (--count == 0) return link == end_mark ? static_cast<uint32_t>(b) : not_sound;
+        if (link <= b || link >= v.blocks) return not_sound;
+        b = link;
+    }
+}
+
+// Records the chain a store has just written for `owner` (descriptor d) in its memo.
+void remember_chain(Runtime& rt, uint32_t owner, uint8_t const* d, uint64_t stamp) {
+    uint32_t const length = descriptor_length(d);
+    uint32_t const first = desc_block(d);
+    uint32_t last = first;
+    if (chained(owner, length)) {
+        last = claim_blocks(rt, owner, first, blocks_for(length));
+        if (last == not_sound) return;
+    }
+    chain_memo::grown_slot(rt, owner) = {rt.memo_epoch, first, last, length, stamp, 0, 0};
+}
+
+// The memo of a chain that kept its blocks and perhaps gained some after its old last block
+// `old_last` (then claimed here) to end at `last`; its stamp and links are the caller's.
+void remember_longer_chain(Runtime& rt, uint32_t owner, ChainMemo& memo, uint32_t old_last, uint32_t old_length,
+                           uint32_t last, uint32_t length) {
+    bool const grew = blocks_for(length) > blocks_for(old_length);
+    bool const sound =
+        !grew || claim_blocks(rt, owner, link_of(rt, old_last), blocks_for(length) - blocks_for(old_length)) != not_sound;
+    memo.last = last;
+    memo.length = length;
+    memo.epoch = sound ? rt.memo_epoch : 0;
+}
+
+// The block `index` places down the sound chain from `first`.
+uint32_t block_down_chain(AreaView const& v, uint32_t first, uint32_t index) {
+    uint32_t b = first;
+    for (; index > 0; --index) b = v.link(b);
+    return b;
+}
+
+// The source of a store over a known start: a variable or temporary read as the store reads
+// it (the errors for a bad number, the 2048 cut).
+struct SourceOwner {
+    uint8_t tag;
+    uint16_t index;
+    unsigned error;
+    bool cut;
+};
+
+// Stores the first n characters of z's text over the old chain of x (descriptor d), the one
+// text being known to start the other, for a search that would start at block s. When every
+// block from s up to x's last is in use, the release would free x's blocks and the search
+// take them again in order, with the same characters in all but the last: so only the end
+// of the text is written (its end mark set), and the blocks no longer needed are given
+// back. x's memo then describes the new chain; its stamp and links are the caller's. False
+// when the search would take other blocks: then nothing has changed.
+bool rewrite_known_start(Runtime& rt, uint8_t* d, uint32_t x_owner, ChainMemo& x, ChainMemo const& z,
+                         SourceOwner from, uint32_t n, uint32_t s, unsigned move_error, unsigned skip_error) {
+    AreaView const v(rt);
+    uint32_t const first = x.first;
+    uint32_t const old_last = x.last;
+    uint32_t const old_length = x.length;
+    if (old_last >= v.usable || v.next_unused(s) <= old_last) return false;
+    note_release(rt, first);
+    set_desc_length(d, n);
+    uint32_t const keep = blocks_for(n);
+    uint32_t const had = blocks_for(old_length);
+    if (n <= old_length) {
+        uint32_t const b = keep == had ? old_last : block_down_chain(v, first, keep - 1);
+        if (keep < had) release_blocks<false>(rt, v.link(b), old_length - chars_per_block * keep);
+        v.set_link(b, end_mark);
+        x.last = b;
+        x.length = n;
+        x.epoch = rt.memo_epoch;
+        return true;
+    }
+    uint32_t const used = old_length - chars_per_block * (had - 1);
+    uint32_t const in_z = blocks_for(z.length);
+    bool const in_last_of_z = old_length >= chars_per_block * (in_z - 1);
+    uint32_t const at_in_z = old_length - chars_per_block * (in_z - 1);
+    if (in_last_of_z && used + (n - old_length) <= chars_per_block) {  // the rest fits in the old last block
+        copy_few(v.chars(old_last) + used, v.chars(z.last) + at_in_z, n - old_length);
+        x.length = n;
+        return true;
+    }
+    // The source from character old_length on: in z's last block, or found by walking.
+    x.epoch = 0;
+    StringSource source(rt, from.tag, from.index, 0, nullptr, 0, from.error, from.error, from.cut);
+    if (in_last_of_z) source.set_cursor({nullptr, n - old_length, z.last, at_in_z});
+    else source.skip(old_length);
+    // The old last block waits for its link, as after the release.
+    v.area[8 * old_last] = 0;
+    v.area[8 * old_last + 1] = 0;
+    v.bits[old_last / 64] &= ~block_bit(old_last);
+    ChainEnd const end = fill_chain(rt, {old_last, used}, source, n - old_length, move_error, skip_error);
+    set_link(rt, end.block, end_mark);
+    remember_longer_chain(rt, x_owner, x, old_last, old_length, end.block, n);
+    return true;
+}
+
+// The characters a chain of `length` holds in its last block.
+inline uint32_t used_in_last(uint32_t length) { return length - chars_per_block * (blocks_for(length) - 1); }
+
+// Remembers a temporary's chain after a copy of s characters from owner z_owner (0: a
+// text that is no variable or other temporary): when that was z's whole text and z's memo
+// still holds, each text is the start of the other.
+void remember_copy(Runtime& rt, uint32_t t_owner, uint8_t const* d, uint32_t z_owner, uint32_t s) {
+    uint64_t const stamp = ++rt.memo_stamps;
+    remember_chain(rt, t_owner, d, stamp);
+    if (z_owner == 0) return;
+    bool const from_var = z_owner < ChainMemo::temp_owner_base;
+    uint32_t const index = from_var ? z_owner - 1 : z_owner - ChainMemo::temp_owner_base;
+    ChainMemo* const z = chain_memo::valid(rt, z_owner, from_var ? &rt.svindex[6u * index] : &rt.ssvindex[6u * index]);
+    ChainMemo* const x = chain_memo::valid(rt, t_owner, d);
+    if (z == nullptr || x == nullptr || z->length != s) return;
+    x->prefix_owner = z_owner;
+    x->prefix_stamp = z->stamp;
+    z->prefix_owner = t_owner;
+    z->prefix_stamp = stamp;
+}
+
+// A temporary (descriptor d) copied from a variable or another temporary, when the
+// temporary's old text and the source's are known to start alike. False: not done, nothing
+// changed.
+bool copy_over_known_start(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t type1, uint16_t fromnum) {
+    bool const from_var = type1 == tag::string_var;
+    if (!from_var && (type1 != tag::string_temp || fromnum == tonum)) return false;
+    if (fromnum >= (from_var ? rt.svindexmax : rt.ssvindexmax)) return false;
+    uint32_t const t_owner = temp_owner(tonum);
+    uint32_t const z_owner = from_var ? var_owner(fromnum) : temp_owner(fromnum);
+    ChainMemo* const x = chain_memo::valid(rt, t_owner, d);
+    if (x == nullptr || x->length == 0) return false;
+    ChainMemo* const z = chain_memo::valid(rt, z_owner, from_var ? &rt.svindex[6u * fromnum] : &rt.ssvindex[6u * fromnum]);
+    if (z == nullptr || !chained(z_owner, z->length) || !chain_memo::one_starts_the_other(t_owner, *x, z_owner, *z))
+        return false;
+    if (!rewrite_known_start(rt, d, t_owner, *x, *z, {type1, fromnum, 514, false}, z->length, 0, 245, 244))
+        return false;
+    rt.temp_chain_end = {tonum, x->first, x->length, x->last, used_in_last(x->length)};
+    x->stamp = ++rt.memo_stamps;
+    x->prefix_owner = z_owner;
+    x->prefix_stamp = z->stamp;
+    z->prefix_owner = t_owner;
+    z->prefix_stamp = x->stamp;
+    return true;
+}
+
+// A variable (descriptor d) given the text of a temporary, when the variable's old text and
+// the temporary's are known to start alike. False: not done, nothing changed.
+bool store_temp_over_known_start(Runtime& rt, uint8_t* d, uint16_t number, uint16_t temp) {
+    if (temp >= rt.ssvindexmax) return false;
+    uint32_t const v_owner = var_owner(number);
+    uint32_t const t_owner = temp_owner(temp);
+    ChainMemo* const x = chain_memo::valid(rt, v_owner, d);
+    if (x == nullptr || !chained(v_owner, x->length)) return false;
+    ChainMemo* const z = chain_memo::valid(rt, t_owner, &rt.ssvindex[6u * temp]);
+    if (z == nullptr) return false;
+    uint32_t const n = std::min(z->length, rt.maxstringlen);
+    if (n < 4 || !chain_memo::one_starts_the_other(v_owner, *x, t_owner, *z)) return false;
+    cover_area(rt);
+    uint32_t const s = std::min(rt.firstemptyblock, x->first);
+    if (!rewrite_known_start(rt, d, v_owner, *x, *z, {tag::string_temp, temp, 515, true}, n, s, 242, 243))
+        return false;
+    rt.firstemptyblock = x->last + 1;
+    x->stamp = ++rt.memo_stamps;
+    x->prefix_owner = t_owner;
+    x->prefix_stamp = z->stamp;
+    if (n == z->length) {
+        z->prefix_owner = v_owner;
+        z->prefix_stamp = x->stamp;
+    }
+    return true;
+}
+
+void write_variable(Runtime& rt, uint8_t* d, StringSource& source) {
     cover_area(rt);
     uint32_t const len = source.length();
     if (rt.rewrite_in_place && descriptor_length(d) >= 4 && len >= 4) {
@@ -737,6 +937,13 @@ void store_variable(Runtime& rt, uint8_t* d, StringSource& source) {
     store_in_blocks(rt, d, source, 242, 243);
 }
 
+// Stores the source text into variable `number` (descriptor d), and remembers the chain.
+void store_variable(Runtime& rt, uint16_t number, uint8_t* d, StringSource& source) {
+    chain_memo::drop(rt, var_owner(number));
+    write_variable(rt, d, source);
+    remember_chain(rt, var_owner(number), d, ++rt.memo_stamps);
+}
+
 // A flat text as a source; it yields at most 65535 characters, all a descriptor can record.
 StringSource text_source(Runtime& rt, uint8_t const* chars, uint32_t len) {
     return StringSource(rt, tag::function, 0, 0, chars, len, 0, 0, false);
@@ -748,19 +955,32 @@ void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len)
     uint8_t* d = string_var_descriptor(rt, number, 511);
     // A short text over a short text: both live in the descriptor, no block is involved.
     if (len <= 3 && descriptor_length(d) <= 3) {
+        chain_memo::drop(rt, var_owner(number));
         set_desc_length(d, len);
         if (len > 0) std::memmove(d + 3, chars, len);  // chars may be this descriptor's own
         return;
     }
     StringSource source = text_source(rt, chars, len);
-    store_variable(rt, d, source);
+    store_variable(rt, number, d, source);
 }
 
 void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
+    string_temp_descriptor(rt, temp, 515);  // the source is checked first
+    uint8_t* d = string_var_descriptor(rt, number, 511);
+    if (rt.rewrite_in_place && store_temp_over_known_start(rt, d, number, temp)) return;
     // The temporary keeps its blocks, so the variable's release and its new blocks never
     // touch the text being copied.
     StringSource source(rt, tag::string_temp, temp, 0, nullptr, 0, 515, 515, true);
-    store_variable(rt, string_var_descriptor(rt, number, 511), source);
+    store_variable(rt, number, d, source);
+    ChainMemo* const z = chain_memo::valid(rt, temp_owner(temp), &rt.ssvindex[6u * temp]);
+    ChainMemo* const x = chain_memo::valid(rt, var_owner(number), d);
+    if (z == nullptr || x == nullptr) return;
+    x->prefix_owner = temp_owner(temp);
+    x->prefix_stamp = z->stamp;
+    if (x->length == z->length) {
+        z->prefix_owner = var_owner(number);
+        z->prefix_stamp = x->stamp;
+    }
 }
 
 void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len) {
@@ -806,12 +1026,17 @@ ChainEnd start_temp_chain(Runtime& rt, uint8_t* d) {
 
 // An append continues after the l0 characters already in the temporary: where the last
 // store into it left them, if that is still so, else found by walking the chain.
-ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0) {
+// `memo` is the temporary's memo from before the append, if it was valid: then the blocks
+// are its own and need not be touched.
+ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0, ChainMemo const* memo) {
     uint32_t current = desc_block(d);
+    if (memo != nullptr && l0 > 0) return {memo->last, l0 - chars_per_block * (blocks_for(l0) - 1)};
     TempChainEnd const& e = rt.temp_chain_end;
     if (l0 > 0 && e.temp == tonum && e.first == current && e.length == l0 && e.last < rt.svdata.size() / 8 &&
-        link_at(rt.svdata.data() + 8 * e.last) == end_mark)
+        link_at(rt.svdata.data() + 8 * e.last) == end_mark) {
+        chain_memo::touch(rt, e.last);
         return {e.last, e.used};
+    }
     // An empty temporary names the block its copy chose; should that block have been
     // taken since, start from a free one instead of writing into another text.
     if (l0 == 0 && link_of(rt, current) != 0) {
@@ -820,9 +1045,11 @@ ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0)
     }
     uint32_t walked = 0;
     while (l0 - walked > chars_per_block) {
+        chain_memo::touch(rt, current);
         current = link_of(rt, current);
         walked += chars_per_block;
     }
+    chain_memo::touch(rt, current);
     return {current, l0 - walked};
 }
 
@@ -849,6 +1076,17 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
     if (rt.temp_chain_end.temp != tonum) rt.temp_chain_end.temp = TempChainEnd::none;
     uint32_t l0 = descriptor_length(d);
     if (type1 == tag::single_const) fatal_error(rt, 600);
+    if (rt.rewrite_in_place && addnew == 0 && copy_over_known_start(rt, d, tonum, type1, fromnum)) return;
+    uint32_t const t_owner = temp_owner(tonum);
+    // An append keeps the memo of a temporary whose chain was its own: its text still
+    // starts the same.
+    ChainMemo kept{};
+    ChainMemo* const memo = addnew != 0 ? chain_memo::valid(rt, t_owner, d) : nullptr;
+    if (memo != nullptr) kept = *memo;
+    chain_memo::drop(rt, t_owner);
+    uint32_t const z_owner = type1 == tag::string_var                        ? var_owner(fromnum)
+                             : type1 == tag::string_temp && fromnum != tonum ? temp_owner(fromnum)
+                                                                             : 0;
     // A temporary copied onto itself, or appended to itself: its text is read before its
     // blocks are released or extended.
     std::unique_ptr<Text> self;
@@ -879,12 +1117,21 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
         else release_recorded(AreaView(rt), chain, 0);
     }
     if (!in_place) {
-        at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, tonum, l0);
+        at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, tonum, l0, kept.epoch != 0 ? &kept : nullptr);
         at = fill_chain(rt, at, source, s, 245, 244);
     }
-    if (total == 0) return;
-    set_link(rt, at.block, end_mark);
-    rt.temp_chain_end = {tonum, desc_block(d), total, at.block, at.used};
+    if (total > 0) {
+        set_link(rt, at.block, end_mark);
+        rt.temp_chain_end = {tonum, desc_block(d), total, at.block, at.used};
+    }
+    if (addnew == 0) {
+        remember_copy(rt, t_owner, d, z_owner, s);
+    } else if (memo != nullptr && l0 > 0) {
+        remember_longer_chain(rt, t_owner, *memo, kept.last, l0, at.block, total);
+        memo->prefix_owner = 0;
+    } else if (memo != nullptr) {
+        remember_chain(rt, t_owner, d, kept.stamp);
+    }
 }
 
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error) {

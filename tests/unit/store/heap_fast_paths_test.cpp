@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/interp/run_error.h"
+#include "core/store/chain_memo.h"
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 #include "tests/support/in_process.h"
@@ -183,6 +184,7 @@ TEST_F(FastPaths, ALinkOutOfTheAreaEndsTheRunWhereverTheChainIsWalked) {
     std::string const text(40, 'c');  // blocks 0..6
     put(1, text);
     set_link_in(p.rt.svdata, 2, 0xFFF0);  // the third block now points far outside
+    forget_chain_memos(p.rt);             // as anything must that writes the area by hand
     auto error_of = [&](auto&& action) {
         try {
             action();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/interp/run_error.h"
+#include "core/store/chain_memo.h"
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 #include "tests/support/in_process.h"
@@ -22,6 +23,13 @@ std::string letters(std::size_t n, char first) {
     std::string s;
     for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + i % 26);
     return s;
+}
+
+// Damage done by hand, which no store does: the stores' memos of their chains are forgotten,
+// as anything that writes the area without the stores must.
+void damage_link(Runtime& rt, uint32_t b, uint16_t link) {
+    set_link_in(rt.svdata, b, link);
+    forget_chain_memos(rt);
 }
 
 uint8_t* var_desc(Runtime& rt, uint32_t v) { return &rt.svindex[6 * v]; }
@@ -186,27 +194,28 @@ std::vector<Case> cases() {
          [](Runtime& rt) {
              copy_text(rt, letters(40, 'A'), 0);
              std::copy(temp_desc(rt, 0), temp_desc(rt, 0) + 6, var_desc(rt, 1));
+             forget_chain_memos(rt);
          },
          [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
         {"a source chain that runs into an old block already rewritten", FlavourKind::dos,
          [](Runtime& rt) {
              copy_text(rt, letters(24, 'A'), 0);  // 0..3
              put(rt, 1, letters(24, 'B'));        // 4..7
-             set_link_in(rt.svdata, 1, 5);        // the temporary goes 0, 1, 5, 6
+             damage_link(rt, 1, 5);        // the temporary goes 0, 1, 5, 6
          },
          [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
         {"a source chain that runs into the old block after the one being rewritten", FlavourKind::dos,
          [](Runtime& rt) {
              copy_text(rt, letters(24, 'A'), 0);  // 0..3
              put(rt, 1, letters(36, 'B'));        // 4..9
-             set_link_in(rt.svdata, 1, 7);        // the temporary goes 0, 1, 7, 8
+             damage_link(rt, 1, 7);        // the temporary goes 0, 1, 7, 8
          },
          [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
         {"a source chain that runs into a later old block", FlavourKind::dos,
          [](Runtime& rt) {
              copy_text(rt, letters(30, 'A'), 0);  // 0..4
              put(rt, 1, letters(36, 'B'));        // 5..10
-             set_link_in(rt.svdata, 1, 9);        // the temporary goes 0, 1, 9, 10
+             damage_link(rt, 1, 9);        // the temporary goes 0, 1, 9, 10
          },
          [](Runtime& rt) { store_temp(rt, 1, 0); }, 0, nullptr, {}},
         {"a source chain that climbs down", FlavourKind::dos,
@@ -214,37 +223,37 @@ std::vector<Case> cases() {
              one_block_each(rt, 2);
              copy_text(rt, letters(18, 'A'), 0);  // 2..4
              put(rt, 3, letters(24, 'B'));        // 5..8
-             set_link_in(rt.svdata, 3, 1);        // the temporary goes 2, 3, 1
+             damage_link(rt, 3, 1);        // the temporary goes 2, 3, 1
          },
          [](Runtime& rt) { store_temp(rt, 3, 0); }, 0, nullptr, {}},
         {"an old chain that loops", FlavourKind::dos,
-         [](Runtime& rt) { put(rt, 1, letters(40, 'A')), set_link_in(rt.svdata, 4, 2); },
+         [](Runtime& rt) { put(rt, 1, letters(40, 'A')), damage_link(rt, 4, 2); },
          [](Runtime& rt) { put(rt, 1, letters(40, 'K')); }, 0, nullptr, {}},
         {"an old chain that climbs down into another text", FlavourKind::dos,
          [](Runtime& rt) {
              put(rt, 2, letters(12, 'B'));  // 0, 1
              put(rt, 1, letters(40, 'A'));  // 2..8
-             set_link_in(rt.svdata, 6, 1);  // 2, 3, 4, 5, 6, then the end of the other text
+             damage_link(rt, 6, 1);  // 2, 3, 4, 5, 6, then the end of the other text
          },
          [](Runtime& rt) { put(rt, 1, letters(40, 'K')); }, 0, nullptr, {}},
         {"a temporary's old chain that climbs down into another text", FlavourKind::dos,
          [](Runtime& rt) {
              put(rt, 2, letters(12, 'B'));        // 0, 1
              copy_text(rt, letters(40, 'A'), 0);  // 2..8
-             set_link_in(rt.svdata, 6, 0);        // 2..6, then block 0 and on
+             damage_link(rt, 6, 0);        // 2..6, then block 0 and on
          },
          [](Runtime& rt) { copy_text(rt, letters(40, 'K'), 0); }, 0, nullptr, {}},
         {"an old chain shorter than its length", FlavourKind::dos,
-         [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0), set_link_in(rt.svdata, 3, 0); },
+         [](Runtime& rt) { copy_text(rt, letters(40, 'A'), 0), damage_link(rt, 3, 0); },
          [](Runtime& rt) { copy_text(rt, letters(40, 'K'), 0); }, 0, nullptr, {}},
         {"an old chain with a link out of the area", FlavourKind::dos,
-         [](Runtime& rt) { put(rt, 1, letters(40, 'A')), set_link_in(rt.svdata, 3, 0xFFF0); },
+         [](Runtime& rt) { put(rt, 1, letters(40, 'A')), damage_link(rt, 3, 0xFFF0); },
          [](Runtime& rt) { put(rt, 1, letters(40, 'K')); }, 538, nullptr, {}},
         {"a source chain with a link out of the area", FlavourKind::dos,
          [](Runtime& rt) {
              copy_text(rt, letters(40, 'A'), 0);
              put(rt, 1, letters(40, 'B'));
-             set_link_in(rt.svdata, 3, 0xFFF0);
+             damage_link(rt, 3, 0xFFF0);
          },
          [](Runtime& rt) { store_temp(rt, 1, 0); }, 538, nullptr, {}},
         {"a source that cannot be named after the old chain was walked", FlavourKind::dos,
@@ -357,7 +366,7 @@ struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
         uint32_t const at = twin.element(pick(8));
         std::string const c(1 + (pick(10) == 0 ? pick(30) : 0), static_cast<char>('a' + pick(26)));
         uint32_t const cut = pick(200), from = pick(60);
-        switch (pick(12)) {
+        switch (pick(18)) {
         case 0:  // X = MID$(X, from, cut)
             twin.both([&](Runtime& rt) {
                 std::string const s = text_of(rt, x);
@@ -385,21 +394,41 @@ struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
                 store_temp(rt, y, t);
             });
             return "concatenation of two variables";
-        case 5: {  // damage: one owner's descriptor copied over another's
+        case 5: {  // damage: one owner's descriptor copied over another's, by hand
             bool const onto_var = pick(2) == 0;
             twin.both([&](Runtime& rt) {
                 uint8_t* const d = onto_var ? var_desc(rt, y) : temp_desc(rt, t);
                 std::copy(var_desc(rt, x), var_desc(rt, x) + 6, d);
+                forget_chain_memos(rt);
             });
             return "descriptor copied";
         }
+        case 12:  // a variable's descriptor in an element, as a store of another type leaves it there
+            twin.both([&](Runtime& rt) { std::copy(var_desc(rt, x), var_desc(rt, x) + 6, &rt.freespace[at]); });
+            return "descriptor in an element";
+        case 13:  // Y = X
+            twin.both([&](Runtime& rt) {
+                copy_var(rt, x, t);
+                store_temp(rt, y, t);
+            });
+            return "copy of a variable";
+        case 14:  // a temporary copied into another, then stored
+            twin.both([&](Runtime& rt) {
+                stringtosv(rt, 0, tag::string_temp, static_cast<uint16_t>(t), static_cast<uint16_t>((t + 1) % 3), 0,
+                           nullptr, 0);
+                store_temp(rt, x, static_cast<uint16_t>((t + 1) % 3));
+            });
+            return "copy of a temporary";
         case 6: {  // damage: a link of a block in use changed
             uint32_t const b = pick(static_cast<uint32_t>(twin.fast.rt.svdata.size() / 8 / 4));
             uint16_t const links[] = {0, 0xFFFF, static_cast<uint16_t>(b / 2), static_cast<uint16_t>(b + 1 + pick(8)),
                                       static_cast<uint16_t>(b + 2)};
             uint16_t const link = links[pick(5)];
             if (pick(20) != 0 || link_in(twin.fast.rt.svdata, b) == 0) return "no damage";
-            twin.both([&](Runtime& rt) { set_link_in(rt.svdata, b, link); });
+            twin.both([&](Runtime& rt) {
+                set_link_in(rt.svdata, b, link);
+                forget_chain_memos(rt);
+            });
             return "link changed";
         }
         case 7:  // a temporary copied onto itself
