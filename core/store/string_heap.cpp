@@ -792,6 +792,21 @@ struct SourceOwner {
     bool cut;
 };
 
+// Whether every block from s up to `last` is in use and lies in the usable area (s is at
+// most last): a search from s after the release of a chain whose last block is `last`
+// then takes that chain's blocks again, in order.
+bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
+    std::size_t const last_word = last / 64;
+    if (last >= usable_blocks(rt) || last_word >= rt.used_blocks.size()) return false;
+    uint64_t const* const bits = rt.used_blocks.data();
+    std::size_t w = s / 64;
+    uint64_t free_bits = ~bits[w] & (~uint64_t{0} << (s % 64));
+    for (; w < last_word; free_bits = ~bits[++w])
+        if (free_bits != 0) return false;
+    uint64_t const up_to_last = ~uint64_t{0} >> (63 - last % 64);
+    return (free_bits & up_to_last) == 0;
+}
+
 // Stores the first n characters of z's text over the old chain of x (descriptor d), the one
 // text being known to start the other, for a search that would start at block s. When every
 // block from s up to x's last is in use, the release would free x's blocks and the search
@@ -801,16 +816,17 @@ struct SourceOwner {
 // when the search would take other blocks: then nothing has changed.
 bool rewrite_known_start(Runtime& rt, uint8_t* d, uint32_t x_owner, ChainMemo& x, ChainMemo const& z,
                          SourceOwner from, uint32_t n, uint32_t s, unsigned move_error, unsigned skip_error) {
-    AreaView const v(rt);
     uint32_t const first = x.first;
     uint32_t const old_last = x.last;
     uint32_t const old_length = x.length;
-    if (old_last >= v.usable || v.next_unused(s) <= old_last) return false;
+    if (!taken_up_to(rt, s, old_last)) return false;
     note_release(rt, first);
     set_desc_length(d, n);
+    if (n == old_length) return true;  // the same text: every byte stays as it is
     uint32_t const keep = blocks_for(n);
     uint32_t const had = blocks_for(old_length);
-    if (n <= old_length) {
+    if (n < old_length) {
+        AreaView const v(rt);
         uint32_t const b = keep == had ? old_last : block_down_chain(v, first, keep - 1);
         if (keep < had) release_blocks<false>(rt, v.link(b), old_length - chars_per_block * keep);
         v.set_link(b, end_mark);
@@ -824,11 +840,15 @@ bool rewrite_known_start(Runtime& rt, uint8_t* d, uint32_t x_owner, ChainMemo& x
     bool const in_last_of_z = old_length >= chars_per_block * (in_z - 1);
     uint32_t const at_in_z = old_length - chars_per_block * (in_z - 1);
     if (in_last_of_z && used + (n - old_length) <= chars_per_block) {  // the rest fits in the old last block
-        copy_few(v.chars(old_last) + used, v.chars(z.last) + at_in_z, n - old_length);
+        uint8_t* const area = rt.svdata.data();
+        copy_few(area + 8 * std::size_t{old_last} + 2 + used, area + 8 * std::size_t{z.last} + 2 + at_in_z,
+                 n - old_length);
         x.length = n;
         return true;
     }
     // The source from character old_length on: in z's last block, or found by walking.
+    cover_area(rt);
+    AreaView const v(rt);
     x.epoch = 0;
     StringSource source(rt, from.tag, from.index, 0, nullptr, 0, from.error, from.error, from.cut);
     if (in_last_of_z) source.set_cursor({nullptr, n - old_length, z.last, at_in_z});
@@ -901,7 +921,6 @@ bool store_temp_over_known_start(Runtime& rt, uint8_t* d, uint16_t number, uint1
     if (z == nullptr) return false;
     uint32_t const n = std::min(z->length, rt.maxstringlen);
     if (n < 4 || !chain_memo::one_starts_the_other(v_owner, *x, t_owner, *z)) return false;
-    cover_area(rt);
     uint32_t const s = std::min(rt.firstemptyblock, x->first);
     if (!rewrite_known_start(rt, d, v_owner, *x, *z, {tag::string_temp, temp, 515, true}, n, s, 242, 243))
         return false;
@@ -1069,14 +1088,64 @@ StringSource copy_source(Runtime& rt, OldChain const* pending, uint8_t type1, ui
 
 }  // namespace
 
+namespace {
+
+// An append of up to 6 characters (a function's result) to a temporary whose chain is its
+// own: they go into its last block, or into the next free block when that one is full.
+bool append_to_own_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t const* chars, uint32_t len) {
+    uint32_t const owner = temp_owner(tonum);
+    ChainMemo* const x = chain_memo::valid(rt, owner, d);
+    if (x == nullptr || x->length == 0 || x->length + len > 65535 || len > chars_per_block) return false;
+    uint32_t used = used_in_last(x->length);
+    if ((used != chars_per_block && used + len > chars_per_block) || inside_area(rt, chars)) return false;
+    uint32_t const length = x->length + len;
+    set_desc_length(d, length);
+    if (used + len > chars_per_block) {
+        // The search for the next block may fail, as it would after the descriptor was written.
+        x->epoch = 0;
+        cover_area(rt);
+        uint32_t const next = next_free_at_limit(rt, x->last, 245, 244);
+        set_link(rt, x->last, static_cast<uint16_t>(next));
+        set_link(rt, next, end_mark);
+        if (rt.block_owner.size() <= next) rt.block_owner.resize(rt.svdata.size() / 8, 0);
+        rt.block_owner[next] = owner;
+        x->last = next;
+        x->epoch = rt.memo_epoch;
+        used = 0;
+    }
+    copy_few(rt.svdata.data() + 8 * std::size_t{x->last} + 2 + used, chars, len);
+    x->length = length;
+    x->prefix_owner = 0;
+    rt.temp_chain_end = {tonum, x->first, length, x->last, used + len};
+    return true;
+}
+
+void store_into_temp(Runtime& rt, uint8_t* d, int addnew, uint8_t type1, uint16_t fromnum, uint16_t tonum,
+                     uint32_t sarraye, uint8_t const* chars, uint32_t len);
+
+}  // namespace
+
 void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16_t tonum, uint32_t sarraye,
                 uint8_t const* chars, uint32_t len) {
     uint8_t* d = string_temp_descriptor(rt, tonum, 513);
+    if (rt.rewrite_in_place && type1 != tag::single_const) {
+        if (addnew == 0 ? copy_over_known_start(rt, d, tonum, type1, fromnum)
+                        : type1 == tag::function && append_to_own_chain(rt, d, tonum, chars, len))
+            return;
+    }
+    store_into_temp(rt, d, addnew, type1, fromnum, tonum, sarraye, chars, len);
+}
+
+namespace {
+
+// Everything else stringtosv does: releases the temporary's old chain on a copy, and takes
+// free blocks for the rest, where it cannot rewrite the old chain in place.
+[[gnu::noinline]] void store_into_temp(Runtime& rt, uint8_t* d, int addnew, uint8_t type1, uint16_t fromnum,
+                                       uint16_t tonum, uint32_t sarraye, uint8_t const* chars, uint32_t len) {
     cover_area(rt);
     if (rt.temp_chain_end.temp != tonum) rt.temp_chain_end.temp = TempChainEnd::none;
     uint32_t l0 = descriptor_length(d);
     if (type1 == tag::single_const) fatal_error(rt, 600);
-    if (rt.rewrite_in_place && addnew == 0 && copy_over_known_start(rt, d, tonum, type1, fromnum)) return;
     uint32_t const t_owner = temp_owner(tonum);
     // An append keeps the memo of a temporary whose chain was its own: its text still
     // starts the same.
@@ -1133,6 +1202,8 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
         remember_chain(rt, t_owner, d, kept.stamp);
     }
 }
+
+}  // namespace
 
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error) {
     string_var_descriptor(rt, number, bad_number_error);
