@@ -114,7 +114,7 @@ double instr_as_read(StringSource& text, Text& work, uint8_t const* pattern, uin
     std::string_view const wanted(reinterpret_cast<char const*>(pattern), pattern_len);
     std::size_t const from = static_cast<std::size_t>(start) - 1;
     uint32_t have = 0;
-    for (uint32_t piece = 48; have < length; piece *= 2) {
+    for (uint32_t piece = 30; have < length; piece *= 2) {
         uint32_t const searched = have;
         have += text.read(work.chars + have, std::min(piece, length - have));
         std::size_t const at = std::max<std::size_t>(from, searched >= pattern_len ? searched - pattern_len + 1 : 0);

@@ -1228,26 +1228,11 @@ void read_literal(Runtime& rt, uint16_t number, Text& out) {
 
 // ---- StringSource
 
-StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len,
-                           unsigned var_error, unsigned temp_error, bool cut)
-    : m_rt(rt) {
-    uint32_t const limit = cut ? rt.maxstringlen : 65535;
+// Elements, literals and ready texts; anything else reads as an empty text.
+void StringSource::start_other(uint8_t t, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len) {
     switch (t) {
-    case tag::string_var: {
-        uint8_t const* d = string_var_descriptor(rt, index, var_error);
-        m_length = descriptor_length(d);
-        if (m_length <= 3) m_flat = d + 3;
-        else start_chain(static_cast<uint16_t>(desc_block(d)));
-        break;
-    }
-    case tag::string_temp: {
-        uint8_t const* d = string_temp_descriptor(rt, index, temp_error);
-        m_length = descriptor_length(d);
-        if (m_length > 0) start_chain(static_cast<uint16_t>(desc_block(d)));
-        break;
-    }
     case tag::string_elem: {
-        uint8_t const* d = element_descriptor(rt, sarraye);
+        uint8_t const* d = element_descriptor(m_rt, sarraye);
         m_length = descriptor_length(d);
         if (m_length <= 3) m_flat = d + 3;
         else start_chain(static_cast<uint16_t>(desc_block(d)));
@@ -1255,13 +1240,13 @@ StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarr
     }
     case tag::string_literal: {
         uint64_t at = 6ull * index;
-        if (at + 6 > static_cast<uint64_t>(rt.sliteralpbufp) || at + 6 > rt.sliteralpbuf.size())
-            fatal_error(rt, err::bad_literal_index);
-        uint8_t const* d = &rt.sliteralpbuf[at];
+        if (at + 6 > static_cast<uint64_t>(m_rt.sliteralpbufp) || at + 6 > m_rt.sliteralpbuf.size())
+            fatal_error(m_rt, err::bad_literal_index);
+        uint8_t const* d = &m_rt.sliteralpbuf[at];
         uint32_t offset = static_cast<uint32_t>(d[1] << 8 | d[2]);
         m_length = static_cast<uint32_t>(d[4] << 8 | d[5]);
-        if (static_cast<uint64_t>(offset) + m_length > rt.sliteralbuf.size()) fatal_error(rt, err::bad_literal_index);
-        m_flat = rt.sliteralbuf.data() + offset;
+        if (static_cast<uint64_t>(offset) + m_length > m_rt.sliteralbuf.size()) fatal_error(m_rt, err::bad_literal_index);
+        m_flat = m_rt.sliteralbuf.data() + offset;
         break;
     }
     case tag::function:
@@ -1270,13 +1255,6 @@ StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarr
         break;
     default: break;  // not a string: an empty text
     }
-    if (m_length > limit) m_length = limit;
-    m_left = m_length;
-}
-
-void StringSource::start_chain(uint16_t block) {
-    m_block = block;
-    m_in_block = 0;
 }
 
 // Moves on to the block the current (full) one links to.
@@ -1287,15 +1265,10 @@ inline void StringSource::next_block() {
     v.check(m_block);
 }
 
-uint32_t StringSource::read(uint8_t* out, uint32_t n) {
-    n = std::min(n, m_left);
+// A chained text's characters past the current block, or a read of a damaged chain.
+uint32_t StringSource::read_chain(uint8_t* out, uint32_t n) {
     if (n == 0) return 0;
     m_left -= n;
-    if (m_flat != nullptr) {
-        std::memcpy(out, m_flat, n);
-        m_flat += n;
-        return n;
-    }
     uint8_t const* const area = m_rt.svdata.data();
     std::size_t const blocks = m_rt.svdata.size() / 8;
     std::size_t b = m_block;

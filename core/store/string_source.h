@@ -3,8 +3,11 @@
 // in the string text area, literal text or a ready-made buffer. Used where the original
 // run-time read texts without copying them (concatenation, comparison).
 #include <cstdint>
+#include <cstring>
 
-struct Runtime;
+#include "core/interp/errors.h"
+#include "core/runtime.h"
+#include "core/store/values.h"
 
 class StringSource {
 public:
@@ -19,7 +22,36 @@ public:
     // The text itself when it lies in one piece (inline, literal or buffer), else null.
     [[nodiscard]] uint8_t const* flat() const { return m_flat; }
     // Copies up to n characters into out and returns how many were copied.
-    uint32_t read(uint8_t* out, uint32_t n);
+    uint32_t read(uint8_t* out, uint32_t n) {
+        n = n < m_left ? n : m_left;
+        if (m_flat != nullptr) {
+            std::memcpy(out, m_flat, n);
+            m_flat += n;
+            m_left -= n;
+            return n;
+        }
+        // A few characters from the current block, or from the start of the next, are copied
+        // here; anything longer by the loop.
+        uint8_t const* const area = m_rt.svdata.data();
+        std::size_t const blocks = m_rt.svdata.size() / 8;
+        if (m_in_block + n <= 6 && m_block < blocks) {
+            std::memcpy(out, area + 8 * std::size_t{m_block} + 2 + m_in_block, n);
+            m_in_block += n;
+            m_left -= n;
+            return n;
+        }
+        if (m_in_block == 6 && n <= 6 && m_block < blocks) {
+            std::size_t const next = static_cast<std::size_t>(area[8 * m_block] << 8 | area[8 * m_block + 1]);
+            if (next < blocks) {
+                std::memcpy(out, area + 8 * next + 2, n);
+                m_block = static_cast<uint32_t>(next);
+                m_in_block = n;
+                m_left -= n;
+                return n;
+            }
+        }
+        return read_chain(out, n);
+    }
     // Passes over up to n characters without copying them.
     void skip(uint32_t n);
     // The next characters that lie together (the rest of the current block, or of a flat
@@ -49,7 +81,12 @@ public:
     }
 
 private:
-    void start_chain(uint16_t block);
+    void start_other(uint8_t tag, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len);
+    uint32_t read_chain(uint8_t* out, uint32_t n);
+    void start_chain(uint16_t block) {
+        m_block = block;
+        m_in_block = 0;
+    }
     void next_block();
 
     Runtime& m_rt;
@@ -59,3 +96,22 @@ private:
     uint32_t m_block = 0;             // chained text: current block and position in it
     uint32_t m_in_block = 0;
 };
+
+// String variables and temporaries, the most read, are set up here; the other kinds out of line.
+inline StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarraye, uint8_t const* chars,
+                                  uint32_t len, unsigned var_error, unsigned temp_error, bool cut)
+    : m_rt(rt) {
+    if (t == tag::string_var || t == tag::string_temp) {
+        bool const var = t == tag::string_var;
+        if (index >= (var ? rt.svindexmax : rt.ssvindexmax)) fatal_error(rt, var ? var_error : temp_error);
+        uint8_t const* d = (var ? rt.svindex.data() : rt.ssvindex.data()) + 6u * index;
+        m_length = static_cast<uint32_t>(d[1] << 8 | d[2]);
+        if (var && m_length <= 3) m_flat = d + 3;  // a short variable's text is in its descriptor
+        else if (m_length > 0) start_chain(static_cast<uint16_t>(d[4] << 8 | d[5]));
+    } else {
+        start_other(t, index, sarraye, chars, len);
+    }
+    uint32_t const limit = cut ? rt.maxstringlen : 65535;
+    if (m_length > limit) m_length = limit;
+    m_left = m_length;
+}
