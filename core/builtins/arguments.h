@@ -74,7 +74,7 @@ inline bool take_plain_string(Runtime& rt, uint8_t& t, uint16_t& index) {
 
 // The characters of an operand taken by take_plain_string, with the checks and the 2048 cut
 // that getdata applies to the same operand.
-inline StringSource plain_string(Runtime& rt, uint8_t t, uint16_t index) {
+[[gnu::always_inline]] inline StringSource plain_string(Runtime& rt, uint8_t t, uint16_t index) {
     if (t == tag::string_literal) return StringSource(rt, t, index, 0, nullptr, 0, 0, 0, false);
     unsigned const error = t == tag::string_var ? 516 : 515;
     return StringSource(rt, t, index, 0, nullptr, 0, error, error, true);

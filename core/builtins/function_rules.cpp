@@ -6,17 +6,6 @@
 
 #include "core/store/values.h"
 
-uint32_t count_of(double n, uint32_t cap) {
-    if (!(n > 0)) return 0;
-    if (n >= cap) return cap;
-    return static_cast<uint32_t>(n);
-}
-
-double start_of(double start) {
-    double const t = std::trunc(start);
-    return t >= 1 ? t : 1;  // NaN fails the test too
-}
-
 float int_value(double x) {
     double r = static_cast<float>(x);
     if (r < 0 && r != std::floor(r)) r -= 1;

@@ -9,9 +9,16 @@ inline constexpr uint32_t text_count_limit = 2048;
 
 // A count or position given as a number, truncated toward zero: negative (and NaN) counts
 // become 0; larger values are capped at `cap`.
-[[nodiscard]] uint32_t count_of(double n, uint32_t cap);
+[[nodiscard]] inline uint32_t count_of(double n, uint32_t cap) {
+    if (!(n > 0)) return 0;
+    if (n >= cap) return cap;
+    return static_cast<uint32_t>(n);
+}
 // A 1-based start position, truncated; starts below 1 become 1.
-[[nodiscard]] double start_of(double start);
+[[nodiscard]] inline double start_of(double start) {
+    double const t = __builtin_trunc(start);
+    return t >= 1 ? t : 1;  // NaN fails the test too
+}
 
 // INT and FIX with their 1E-7 allowance and 16-bit results.
 [[nodiscard]] float int_value(double x);

@@ -15,8 +15,9 @@ inline constexpr uint32_t fnscratch_levels = 64;
 class ScratchText {
 public:
     explicit ScratchText(Runtime& rt) : m_rt(rt) {
-        if (rt.fnscratchdepth >= fnscratch_levels) fatal_error(rt, err::functions_nested_too_deeply);
-        if (rt.fnscratch.size() <= rt.fnscratchdepth) rt.fnscratch.push_back(std::make_unique<Text>());
+        // The texts made so far never exceed the limit, so one compare settles the usual case.
+        if (rt.fnscratchdepth >= rt.fnscratch.size()) [[unlikely]]
+            make_level(rt);
         m_text = rt.fnscratch[rt.fnscratchdepth++].get();
         m_text->len = 0;
     }
@@ -29,6 +30,11 @@ public:
     Text* get() const { return m_text; }
 
 private:
+    [[gnu::noinline]] static void make_level(Runtime& rt) {
+        if (rt.fnscratchdepth >= fnscratch_levels) fatal_error(rt, err::functions_nested_too_deeply);
+        rt.fnscratch.push_back(std::make_unique<Text>());
+    }
+
     Runtime& m_rt;
     Text* m_text;
 };
