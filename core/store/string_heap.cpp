@@ -792,6 +792,9 @@ struct SourceOwner {
     bool cut;
 };
 
+// The characters a chain of `length` holds in its last block.
+inline uint32_t used_in_last(uint32_t length) { return length - chars_per_block * (blocks_for(length) - 1); }
+
 // Whether every block from s up to `last` is in use and lies in the usable area (s is at
 // most last): a search from s after the release of a chain whose last block is `last`
 // then takes that chain's blocks again, in order.
@@ -814,57 +817,67 @@ bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
 // of the text is written (its end mark set), and the blocks no longer needed are given
 // back. x's memo then describes the new chain; its stamp and links are the caller's. False
 // when the search would take other blocks: then nothing has changed.
-bool rewrite_known_start(Runtime& rt, uint8_t* d, uint32_t x_owner, ChainMemo& x, ChainMemo const& z,
-                         SourceOwner from, uint32_t n, uint32_t s, unsigned move_error, unsigned skip_error) {
+[[gnu::noinline]] void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo const& z,
+                                         SourceOwner from, uint32_t n, unsigned move_error, unsigned skip_error);
+
+[[gnu::always_inline]] inline bool rewrite_known_start(Runtime& rt, uint8_t* d, uint32_t x_owner, ChainMemo& x,
+                                                       ChainMemo const& z, SourceOwner from, uint32_t n, uint32_t s,
+                                                       unsigned move_error, unsigned skip_error) {
+    uint32_t const old_length = x.length;
+    if (!taken_up_to(rt, s, x.last)) return false;
+    note_release(rt, x.first);
+    set_desc_length(d, n);
+    if (n == old_length) return true;  // the same text: every byte stays as it is
+    // A few more characters that fit in the old last block and come from z's last block.
+    uint32_t const used = used_in_last(old_length);
+    uint32_t const z_before_last = chars_per_block * (blocks_for(z.length) - 1);
+    if (n > old_length && used + (n - old_length) <= chars_per_block && old_length >= z_before_last) {
+        uint8_t* const area = rt.svdata.data();
+        copy_few(area + 8 * std::size_t{x.last} + 2 + used, area + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last),
+                 n - old_length);
+        x.length = n;
+        return true;
+    }
+    rewrite_other_end(rt, x_owner, x, z, from, n, move_error, skip_error);
+    return true;
+}
+
+// The rest of rewrite_known_start: a shorter text, or one that goes on past the old last
+// block or comes from further back in z.
+void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo const& z, SourceOwner from, uint32_t n,
+                       unsigned move_error, unsigned skip_error) {
     uint32_t const first = x.first;
     uint32_t const old_last = x.last;
     uint32_t const old_length = x.length;
-    if (!taken_up_to(rt, s, old_last)) return false;
-    note_release(rt, first);
-    set_desc_length(d, n);
-    if (n == old_length) return true;  // the same text: every byte stays as it is
     uint32_t const keep = blocks_for(n);
     uint32_t const had = blocks_for(old_length);
+    cover_area(rt);
+    AreaView const v(rt);
     if (n < old_length) {
-        AreaView const v(rt);
         uint32_t const b = keep == had ? old_last : block_down_chain(v, first, keep - 1);
         if (keep < had) release_blocks<false>(rt, v.link(b), old_length - chars_per_block * keep);
         v.set_link(b, end_mark);
         x.last = b;
         x.length = n;
         x.epoch = rt.memo_epoch;
-        return true;
-    }
-    uint32_t const used = old_length - chars_per_block * (had - 1);
-    uint32_t const in_z = blocks_for(z.length);
-    bool const in_last_of_z = old_length >= chars_per_block * (in_z - 1);
-    uint32_t const at_in_z = old_length - chars_per_block * (in_z - 1);
-    if (in_last_of_z && used + (n - old_length) <= chars_per_block) {  // the rest fits in the old last block
-        uint8_t* const area = rt.svdata.data();
-        copy_few(area + 8 * std::size_t{old_last} + 2 + used, area + 8 * std::size_t{z.last} + 2 + at_in_z,
-                 n - old_length);
-        x.length = n;
-        return true;
+        return;
     }
     // The source from character old_length on: in z's last block, or found by walking.
-    cover_area(rt);
-    AreaView const v(rt);
+    uint32_t const z_before_last = chars_per_block * (blocks_for(z.length) - 1);
     x.epoch = 0;
     StringSource source(rt, from.tag, from.index, 0, nullptr, 0, from.error, from.error, from.cut);
-    if (in_last_of_z) source.set_cursor({nullptr, n - old_length, z.last, at_in_z});
+    if (old_length >= z_before_last) source.set_cursor({nullptr, n - old_length, z.last, old_length - z_before_last});
     else source.skip(old_length);
     // The old last block waits for its link, as after the release.
     v.area[8 * old_last] = 0;
     v.area[8 * old_last + 1] = 0;
     v.bits[old_last / 64] &= ~block_bit(old_last);
-    ChainEnd const end = fill_chain(rt, {old_last, used}, source, n - old_length, move_error, skip_error);
+    ChainEnd const end =
+        fill_chain(rt, {old_last, used_in_last(old_length)}, source, n - old_length, move_error, skip_error);
     set_link(rt, end.block, end_mark);
     remember_longer_chain(rt, x_owner, x, old_last, old_length, end.block, n);
-    return true;
 }
 
-// The characters a chain of `length` holds in its last block.
-inline uint32_t used_in_last(uint32_t length) { return length - chars_per_block * (blocks_for(length) - 1); }
 
 // Remembers a temporary's chain after a copy of s characters from owner z_owner (0: a
 // text that is no variable or other temporary): when that was z's whole text and z's memo
