@@ -5,6 +5,7 @@
 
 #include "core/builtins/scratch.h"
 #include "core/interp/code_stream.h"
+#include "core/store/string_heap.h"
 #include "core/store/string_source.h"
 #include "core/store/values.h"
 
@@ -78,6 +79,18 @@ inline bool take_plain_string(Runtime& rt, uint8_t& t, uint16_t& index) {
     if (t == tag::string_literal) return StringSource(rt, t, index, 0, nullptr, 0, 0, 0, false);
     unsigned const error = t == tag::string_var ? 516 : 515;
     return StringSource(rt, t, index, 0, nullptr, 0, error, error, true);
+}
+
+// The same for a function that reads from far into the text or searches it: a longer
+// variable's text that the heap keeps in one piece is read there, without walking blocks.
+[[gnu::always_inline]] inline StringSource plain_string_from_anywhere(Runtime& rt, uint8_t t, uint16_t index) {
+    if (t == tag::string_var) {
+        if (uint8_t const* text = var_text_in_one_piece(rt, index)) {
+            uint8_t const* d = &rt.svindex[6u * index];
+            return StringSource(rt, tag::function, 0, 0, text, static_cast<uint32_t>(d[1] << 8 | d[2]), 0, 0, true);
+        }
+    }
+    return plain_string(rt, t, index);
 }
 
 // The text a string function builds its result in: the caller's buffer, or a work text when

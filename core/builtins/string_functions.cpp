@@ -110,6 +110,7 @@ void instr_text(Runtime& rt, Text& work, uint8_t const*& chars, uint32_t& len) {
 // character of the piece before) as it comes.
 double instr_as_read(StringSource& text, Text& work, uint8_t const* pattern, uint32_t pattern_len, double start) {
     uint32_t const length = std::min(text.length(), Text::capacity);
+    if (uint8_t const* flat = text.flat()) return instr_of(flat, length, pattern, pattern_len, start);
     if (pattern_len == 0 || start > length) return instr_of(work.chars, length, pattern, pattern_len, start);
     std::string_view const wanted(reinterpret_cast<char const*>(pattern), pattern_len);
     std::size_t const from = static_cast<std::size_t>(start) - 1;
@@ -132,7 +133,7 @@ void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
     uint8_t text_tag = 0, pattern_tag = 0;
     uint16_t text_index = 0, pattern_index = 0;
     if (rt.runtime[rt.runpoint] != tag::string_literal && take_plain_string(rt, text_tag, text_index)) {
-        StringSource text = plain_string(rt, text_tag, text_index);
+        StringSource text = plain_string_from_anywhere(rt, text_tag, text_index);
         if (take_plain_string(rt, pattern_tag, pattern_index)) {
             StringSource pattern = plain_string(rt, pattern_tag, pattern_index);
             uint32_t const pattern_len = std::min(pattern.length(), Text::capacity);
@@ -210,7 +211,7 @@ void rtfmid(Runtime& rt, uint16_t, FnResult& result) {
     double const start = start_of(number_argument(rt));
     uint32_t const count = count_of(number_argument(rt), text_count_limit);
     if (plain) {
-        StringSource s = plain_string(rt, t, index);
+        StringSource s = plain_string_from_anywhere(rt, t, index);
         uint32_t const length = s.length();
         if (start > length) return;
         uint32_t const from = static_cast<uint32_t>(start) - 1;

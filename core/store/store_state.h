@@ -4,6 +4,7 @@
 // can observe them (out-of-space errors at fixed sizes, CHAIN compaction, record fields).
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct arrayheader {
@@ -45,6 +46,9 @@ struct ChainMemo {
     uint64_t stamp = 0;
     uint32_t prefix_owner = 0;
     uint64_t prefix_stamp = 0;
+    // A variable's text is also kept in one piece (StoreState::var_texts), for the string
+    // functions that read it from a position or search it.
+    bool in_one_piece = false;
 };
 
 struct StoreState {
@@ -84,6 +88,7 @@ struct StoreState {
     std::vector<ChainMemo> var_memos;
     std::vector<ChainMemo> temp_memos;
     std::vector<uint32_t> block_owner;
+    std::vector<std::string> var_texts;
     uint32_t memo_epoch = 1;
     uint64_t memo_stamps = 0;
     uint32_t maxstringlen = 2048;

@@ -833,8 +833,9 @@ bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
     uint32_t const z_before_last = chars_per_block * (blocks_for(z.length) - 1);
     if (n > old_length && used + (n - old_length) <= chars_per_block && old_length >= z_before_last) {
         uint8_t* const area = rt.svdata.data();
-        copy_few(area + 8 * std::size_t{x.last} + 2 + used, area + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last),
-                 n - old_length);
+        uint8_t const* const added = area + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last);
+        copy_few(area + 8 * std::size_t{x.last} + 2 + used, added, n - old_length);
+        if (x.in_one_piece) rt.var_texts[x_owner - 1].append(reinterpret_cast<char const*>(added), n - old_length);
         x.length = n;
         return true;
     }
@@ -860,6 +861,7 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
         x.last = b;
         x.length = n;
         x.epoch = rt.memo_epoch;
+        if (x.in_one_piece) rt.var_texts[x_owner - 1].resize(n);
         return;
     }
     // The source from character old_length on: in z's last block, or found by walking.
@@ -868,6 +870,12 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
     StringSource source(rt, from.tag, from.index, 0, nullptr, 0, from.error, from.error, from.cut);
     if (old_length >= z_before_last) source.set_cursor({nullptr, n - old_length, z.last, old_length - z_before_last});
     else source.skip(old_length);
+    if (x.in_one_piece) {  // the text in one piece grows by the same characters
+        std::string& text = rt.var_texts[x_owner - 1];
+        StringSource added = source;
+        text.resize(n);
+        added.read(reinterpret_cast<uint8_t*>(text.data()) + old_length, n - old_length);
+    }
     // The old last block waits for its link, as after the release.
     v.area[8 * old_last] = 0;
     v.area[8 * old_last + 1] = 0;
@@ -1237,6 +1245,17 @@ void read_string_elem(Runtime& rt, uint32_t thedata, Text& out) {
 void read_literal(Runtime& rt, uint16_t number, Text& out) {
     StringSource source(rt, tag::string_literal, number, 0, nullptr, 0, 0, 0, false);
     out.len = source.read(out.chars, std::min(source.length(), Text::capacity));
+}
+
+uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& memo) {
+    // Made for every variable at once, so that no text moves while another is being read.
+    if (rt.var_texts.size() < static_cast<std::size_t>(rt.svindexmax)) rt.var_texts.resize(rt.svindexmax);
+    std::string& text = rt.var_texts[number];
+    text.resize(memo.length);
+    StringSource source(rt, tag::string_var, number, 0, nullptr, 0, 0, 0, false);
+    source.read(reinterpret_cast<uint8_t*>(text.data()), memo.length);
+    memo.in_one_piece = true;
+    return reinterpret_cast<uint8_t const*>(text.data());
 }
 
 // ---- StringSource

@@ -4,7 +4,9 @@
 // texts of up to 3 characters inside their 6-byte descriptors; temporaries always use blocks.
 #include <cstdint>
 
-struct Runtime;
+#include "core/runtime.h"
+#include "core/store/chain_memo.h"
+
 struct Text;
 
 void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len);
@@ -22,6 +24,18 @@ void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_numbe
 void read_string_temp(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error);
 void read_string_elem(Runtime& rt, uint32_t thedata, Text& out);
 void read_literal(Runtime& rt, uint16_t number, Text& out);
+// The whole text of string variable `number` in one piece, its length as the descriptor
+// says, when the heap can keep it so (a longer text whose chain the heap wrote and nothing
+// has touched since); else null. Valid until the next store. For readers that start far
+// into a text or search it: the first characters read as quickly from the blocks.
+uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& memo);
+[[nodiscard]] inline uint8_t const* var_text_in_one_piece(Runtime& rt, uint16_t number) {
+    if (number >= rt.svindexmax) return nullptr;
+    ChainMemo* const m = chain_memo::valid(rt, chain_memo::var_owner(number), &rt.svindex[6u * number]);
+    if (m == nullptr || m->length < 24) return nullptr;
+    if (m->in_one_piece) return reinterpret_cast<uint8_t const*>(rt.var_texts[number].data());
+    return make_var_text_one_piece(rt, number, *m);
+}
 
 // Descriptor helpers (6 bytes: 0, length hi/lo, then 3 inline bytes or 0 + first block).
 [[nodiscard]] uint32_t descriptor_length(uint8_t const* d);

@@ -13,6 +13,7 @@
 #include "core/interp/run_error.h"
 #include "core/store/chain_memo.h"
 #include "core/store/string_heap.h"
+#include "core/store/string_source.h"
 #include "core/store/values.h"
 #include "tests/support/in_process.h"
 #include "tests/unit/store/area_bytes.h"
@@ -452,6 +453,17 @@ TEST_P(RandomTwin, DamagedAndSoundChainsGiveTheSameBytesEitherWay) {
     for (int step = 0; step < 3000; ++step) {
         std::string const what = operation();
         twin.expect_same("step " + std::to_string(step) + ": " + what);
+        // A text kept in one piece (asked for now and then, so that later stores must keep
+        // it up) reads as the blocks do.
+        for (uint32_t v = 1; v <= 4 && pick(3) == 0; ++v) {
+            uint8_t const* one_piece = var_text_in_one_piece(twin.fast.rt, static_cast<uint16_t>(v));
+            if (one_piece == nullptr) continue;
+            std::string const kept(reinterpret_cast<char const*>(one_piece), desc_length(var_desc(twin.fast.rt, v)));
+            std::string full(desc_length(var_desc(twin.fast.rt, v)), '\0');
+            StringSource blocks(twin.fast.rt, tag::string_var, static_cast<uint16_t>(v), 0, nullptr, 0, 516, 516, false);
+            blocks.read(reinterpret_cast<uint8_t*>(full.data()), static_cast<uint32_t>(full.size()));
+            ASSERT_EQ(kept, full) << "step " << step << ": " << what << ", variable " << v;
+        }
         if (HasFatalFailure()) return;
     }
 }
