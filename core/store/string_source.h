@@ -97,7 +97,8 @@ private:
     uint32_t m_in_block = 0;
 };
 
-// String variables and temporaries, the most read, are set up here; the other kinds out of line.
+// String variables, temporaries and ready texts, the most read, are set up here; elements
+// and literals out of line.
 inline StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarraye, uint8_t const* chars,
                                   uint32_t len, unsigned var_error, unsigned temp_error, bool cut)
     : m_rt(rt) {
@@ -108,6 +109,9 @@ inline StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32
         m_length = static_cast<uint32_t>(d[1] << 8 | d[2]);
         if (var && m_length <= 3) m_flat = d + 3;  // a short variable's text is in its descriptor
         else if (m_length > 0) start_chain(static_cast<uint16_t>(d[4] << 8 | d[5]));
+    } else if (t == tag::function) {
+        m_length = len;
+        m_flat = chars;
     } else {
         start_other(t, index, sarraye, chars, len);
     }
