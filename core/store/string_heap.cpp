@@ -864,9 +864,29 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
         if (x.in_one_piece) rt.var_texts[x_owner - 1].resize(n);
         return;
     }
-    // The source from character old_length on: in z's last block, or found by walking.
     uint32_t const z_before_last = chars_per_block * (blocks_for(z.length) - 1);
     x.epoch = 0;
+    // The old last block waits for its link, as after the release.
+    v.area[8 * old_last] = 0;
+    v.area[8 * old_last + 1] = 0;
+    v.bits[old_last / 64] &= ~block_bit(old_last);
+    if (used_in_last(old_length) == chars_per_block && n - old_length <= chars_per_block &&
+        old_length >= z_before_last) {
+        // A few characters from z's last block after a full last block: one block more.
+        uint32_t const next = next_free_at_limit(rt, old_last, move_error, skip_error);
+        set_link(rt, old_last, static_cast<uint16_t>(next));
+        uint8_t const* const added = rt.svdata.data() + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last);
+        copy_few(rt.svdata.data() + 8 * std::size_t{next} + 2, added, n - old_length);
+        set_link(rt, next, end_mark);
+        if (x.in_one_piece) rt.var_texts[x_owner - 1].append(reinterpret_cast<char const*>(added), n - old_length);
+        if (rt.block_owner.size() <= next) rt.block_owner.resize(rt.svdata.size() / 8, 0);
+        rt.block_owner[next] = x_owner;
+        x.last = next;
+        x.length = n;
+        x.epoch = rt.memo_epoch;
+        return;
+    }
+    // The source from character old_length on: in z's last block, or found by walking.
     StringSource source(rt, from.tag, from.index, 0, nullptr, 0, from.error, from.error, from.cut);
     if (old_length >= z_before_last) source.set_cursor({nullptr, n - old_length, z.last, old_length - z_before_last});
     else source.skip(old_length);
@@ -876,10 +896,6 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
         text.resize(n);
         added.read(reinterpret_cast<uint8_t*>(text.data()) + old_length, n - old_length);
     }
-    // The old last block waits for its link, as after the release.
-    v.area[8 * old_last] = 0;
-    v.area[8 * old_last + 1] = 0;
-    v.bits[old_last / 64] &= ~block_bit(old_last);
     ChainEnd const end =
         fill_chain(rt, {old_last, used_in_last(old_length)}, source, n - old_length, move_error, skip_error);
     set_link(rt, end.block, end_mark);

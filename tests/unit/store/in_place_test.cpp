@@ -346,6 +346,28 @@ TEST(InPlace, RunningOutLeavesTheRewrittenBlocksLinkedAndTheLastOneFilled) {
     EXPECT_EQ(rt.firstemptyblock, 0u);
 }
 
+// Every valid chain memo of the first variables and temporaries describes its owner's chain
+// as it is: that many blocks from the descriptor's first, each claimed by the owner, ending
+// at the memo's last block with the end mark.
+void expect_memos_hold(Runtime& rt, std::string const& what) {
+    auto check = [&](uint32_t owner, uint8_t const* d, bool variable) {
+        ChainMemo const* m = chain_memo::valid(rt, owner, d);
+        uint32_t const length = desc_length(d);
+        if (m == nullptr || (variable ? length <= 3 : length == 0)) return;
+        uint32_t b = first_block(d);
+        for (uint32_t left = length;; left -= 6) {
+            ASSERT_LT(b, rt.block_owner.size()) << what;
+            ASSERT_EQ(rt.block_owner[b], owner) << what << ": block " << b;
+            if (left <= 6) break;
+            b = link_in(rt.svdata, b);
+        }
+        EXPECT_EQ(b, m->last) << what;
+        EXPECT_EQ(link_in(rt.svdata, b), 0xFFFF) << what;
+    };
+    for (uint32_t v = 1; v <= 4; ++v) check(chain_memo::var_owner(v), var_desc(rt, v), true);
+    for (uint32_t t = 0; t < 3; ++t) check(chain_memo::temp_owner(t), temp_desc(rt, t), false);
+}
+
 // Random statements shaped like string loops, with damage done to descriptors and links now
 // and then; the runtimes go on after errors. Areas, descriptors, bitmaps and errors must
 // agree after every operation.
@@ -453,6 +475,7 @@ TEST_P(RandomTwin, DamagedAndSoundChainsGiveTheSameBytesEitherWay) {
     for (int step = 0; step < 3000; ++step) {
         std::string const what = operation();
         twin.expect_same("step " + std::to_string(step) + ": " + what);
+        expect_memos_hold(twin.fast.rt, "step " + std::to_string(step) + ": " + what);
         // A text kept in one piece (asked for now and then, so that later stores must keep
         // it up) reads as the blocks do.
         for (uint32_t v = 1; v <= 4 && pick(3) == 0; ++v) {
