@@ -127,7 +127,6 @@ double instr_as_read(StringSource& text, Text& work, uint8_t const* pattern, uin
 
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
     double const start = code == 22 ? start_of(number_argument(rt)) : 1;
-    ScratchText s(rt);
     // A variable or temporary searched for a variable, temporary or literal: nothing runs
     // between the two readings, so the text can be read while it is searched.
     uint8_t text_tag = 0, pattern_tag = 0;
@@ -137,7 +136,14 @@ void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
         if (take_plain_string(rt, pattern_tag, pattern_index)) {
             StringSource pattern = plain_string(rt, pattern_tag, pattern_index);
             uint32_t const pattern_len = std::min(pattern.length(), Text::capacity);
-            if (uint8_t const* p = pattern.flat()) {
+            uint8_t const* p = pattern.flat();
+            if (p != nullptr && text.flat() != nullptr) {  // both in one piece: searched where they are
+                result.number =
+                    to_single(instr_of(text.flat(), std::min(text.length(), Text::capacity), p, pattern_len, start));
+                return;
+            }
+            ScratchText s(rt);
+            if (p != nullptr) {
                 result.number = to_single(instr_as_read(text, *s, p, pattern_len, start));
                 return;
             }
@@ -146,6 +152,7 @@ void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
             result.number = to_single(instr_as_read(text, *s, t->chars, pattern_len, start));
             return;
         }
+        ScratchText s(rt);
         s->len = text.read(s->chars, std::min(text.length(), Text::capacity));
         ScratchText t(rt);
         uint8_t const* pattern = nullptr;
@@ -154,6 +161,7 @@ void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
         result.number = to_single(instr_of(s->chars, s->len, pattern, pattern_len, start));
         return;
     }
+    ScratchText s(rt);
     ScratchText t(rt);
     uint8_t const* text = nullptr;
     uint8_t const* pattern = nullptr;

@@ -1276,33 +1276,13 @@ uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& 
 
 // ---- StringSource
 
-// Elements, literals and ready texts; anything else reads as an empty text.
-void StringSource::start_other(uint8_t t, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len) {
-    switch (t) {
-    case tag::string_elem: {
-        uint8_t const* d = element_descriptor(m_rt, sarraye);
-        m_length = descriptor_length(d);
-        if (m_length <= 3) m_flat = d + 3;
-        else start_chain(static_cast<uint16_t>(desc_block(d)));
-        break;
-    }
-    case tag::string_literal: {
-        uint64_t at = 6ull * index;
-        if (at + 6 > static_cast<uint64_t>(m_rt.sliteralpbufp) || at + 6 > m_rt.sliteralpbuf.size())
-            fatal_error(m_rt, err::bad_literal_index);
-        uint8_t const* d = &m_rt.sliteralpbuf[at];
-        uint32_t offset = static_cast<uint32_t>(d[1] << 8 | d[2]);
-        m_length = static_cast<uint32_t>(d[4] << 8 | d[5]);
-        if (static_cast<uint64_t>(offset) + m_length > m_rt.sliteralbuf.size()) fatal_error(m_rt, err::bad_literal_index);
-        m_flat = m_rt.sliteralbuf.data() + offset;
-        break;
-    }
-    case tag::function:
-        m_length = len;
-        m_flat = chars;
-        break;
-    default: break;  // not a string: an empty text
-    }
+// An element's text, or for a tag that is no string an empty text.
+void StringSource::start_other(uint8_t t, uint32_t sarraye) {
+    if (t != tag::string_elem) return;
+    uint8_t const* d = element_descriptor(m_rt, sarraye);
+    m_length = descriptor_length(d);
+    if (m_length <= 3) m_flat = d + 3;
+    else start_chain(static_cast<uint16_t>(desc_block(d)));
 }
 
 // Moves on to the block the current (full) one links to.

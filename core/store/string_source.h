@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    void start_other(uint8_t tag, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len);
+    void start_other(uint8_t tag, uint32_t sarraye);
     uint32_t read_chain(uint8_t* out, uint32_t n);
     void start_chain(uint16_t block) {
         m_block = block;
@@ -97,8 +97,8 @@ private:
     uint32_t m_in_block = 0;
 };
 
-// String variables, temporaries and ready texts, the most read, are set up here; elements
-// and literals out of line.
+// String variables, temporaries, literals and ready texts, the most read, are set up here;
+// elements (and tags of no string) out of line.
 inline StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarraye, uint8_t const* chars,
                                   uint32_t len, unsigned var_error, unsigned temp_error, bool cut)
     : m_rt(rt) {
@@ -112,8 +112,17 @@ inline StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32
     } else if (t == tag::function) {
         m_length = len;
         m_flat = chars;
+    } else if (t == tag::string_literal) {
+        uint64_t const at = 6ull * index;
+        if (at + 6 > static_cast<uint64_t>(rt.sliteralpbufp) || at + 6 > rt.sliteralpbuf.size())
+            fatal_error(rt, err::bad_literal_index);
+        uint8_t const* d = &rt.sliteralpbuf[at];
+        uint32_t const offset = static_cast<uint32_t>(d[1] << 8 | d[2]);
+        m_length = static_cast<uint32_t>(d[4] << 8 | d[5]);
+        if (static_cast<uint64_t>(offset) + m_length > rt.sliteralbuf.size()) fatal_error(rt, err::bad_literal_index);
+        m_flat = rt.sliteralbuf.data() + offset;
     } else {
-        start_other(t, index, sarraye, chars, len);
+        start_other(t, sarraye);
     }
     uint32_t const limit = cut ? rt.maxstringlen : 65535;
     if (m_length > limit) m_length = limit;
