@@ -99,8 +99,9 @@ private:
 
 // String variables, temporaries, literals and ready texts, the most read, are set up here;
 // elements (and tags of no string) out of line.
-inline StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarraye, uint8_t const* chars,
-                                  uint32_t len, unsigned var_error, unsigned temp_error, bool cut)
+[[gnu::always_inline]] inline StringSource::StringSource(Runtime& rt, uint8_t t, uint16_t index, uint32_t sarraye,
+                                                         uint8_t const* chars, uint32_t len, unsigned var_error,
+                                                         unsigned temp_error, bool cut)
     : m_rt(rt) {
     if (t == tag::string_var || t == tag::string_temp) {
         bool const var = t == tag::string_var;
