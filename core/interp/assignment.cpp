@@ -406,6 +406,13 @@ void run_temp_to_variable(Runtime& rt, StatementPlan const& plan) {
     putstring_from_temp(rt, a.target, a.source);
 }
 
+// A$ = A$ + X: the plan's own records end with the concatenation that also stores.
+void run_concatenation_onto_variable(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<StringAssignment const&>(plan);
+    a.records[0].run(rt, a.records[0]);
+    rt.runpoint = a.end;
+}
+
 template <bool WithBlock>
 void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<StringAssignment const&>(plan);
@@ -453,8 +460,16 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
 StatementPlan const* plan_string_assignment(Runtime& rt, uint16_t at) {
     StringAssignment a{};
     if (!decode_string_assignment(rt, at, a)) return nullptr;
-    rt.exprcache.string_assignments.push_back(a);
-    return &rt.exprcache.string_assignments.back();
+    rt.exprcache.string_assignments.push_back(std::move(a));
+    StringAssignment& stored = rt.exprcache.string_assignments.back();
+    // A$ = A$ + X: the concatenation that ends the block is made to store as well.
+    if (stored.fn == nullptr && stored.block != nullptr && stored.block->count > 0 &&
+        concatenates_onto(stored.block->records[stored.block->count - 1], stored.target, stored.source)) {
+        stored.records = copy_of_records(*stored.block);
+        choose_concatenation_onto_variable(stored.records[stored.block->count - 1], &stored);
+        stored.run = run_concatenation_onto_variable;
+    }
+    return &stored;
 }
 
 StatementPlan const* plan_assignment(Runtime& rt, uint16_t at) {

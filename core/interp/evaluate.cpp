@@ -510,20 +510,24 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
 
 namespace {
 
+// The right operand of a concatenation: a string function runs into a work text (null for
+// the other kinds, which are read where they are).
+Text const* concatenation_right(Runtime& rt, DecodedRecord const& rec) {
+    if (rec.right.kind != OperandKind::text_function) return nullptr;
+    rt.runpoint = rec.right.args_at;
+    Text& buffer = *rt.name2;
+    buffer.len = 0;
+    NestedOperand nested(rt);
+    FnResult result;
+    result.text = &buffer;
+    rec.right.fn(rt, rec.right.slot, result);
+    return &buffer;
+}
+
 // The byte path reads both operands (running a string function on the right) before the
 // copy of the left one and the append of the right one.
 void concatenation_record(Runtime& rt, DecodedRecord const& rec) {
-    Text const* right = nullptr;
-    if (rec.right.kind == OperandKind::text_function) {
-        rt.runpoint = rec.right.args_at;
-        Text& buffer = *rt.name2;
-        buffer.len = 0;
-        NestedOperand nested(rt);
-        FnResult result;
-        result.text = &buffer;
-        rec.right.fn(rt, rec.right.slot, result);
-        right = &buffer;
-    }
+    Text const* right = concatenation_right(rt, rec);
     rt.runpoint = rec.right.after;
     stringtosv(rt, 0, rec.left.tag, rec.left.slot, rec.r, 0, nullptr, 0);
     if (right != nullptr) stringtosv(rt, 1, tag::function, rec.right.slot, rec.r, 0, right->chars, right->len);
@@ -531,9 +535,29 @@ void concatenation_record(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
+// The same, then the store of the temporary into the variable that was its left operand.
+void concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
+    Text const* right = concatenation_right(rt, rec);
+    rt.runpoint = rec.right.after;
+    uint16_t const end = static_cast<StringAssignment const*>(rec.out)->end;
+    if (right != nullptr)
+        concatenate_onto_variable(rt, rec.left.slot, rec.r, tag::function, rec.right.slot, right->chars, right->len, end);
+    else concatenate_onto_variable(rt, rec.left.slot, rec.r, rec.right.tag, rec.right.slot, nullptr, 0, end);
+    run_following(rt, rec);
+}
+
 }  // namespace
 
 void choose_concatenation(DecodedRecord& rec) { rec.run = concatenation_record; }
+
+bool concatenates_onto(DecodedRecord const& rec, uint16_t var, uint16_t temp) {
+    return rec.run == concatenation_record && rec.left.tag == tag::string_var && rec.left.slot == var && rec.r == temp;
+}
+
+void choose_concatenation_onto_variable(DecodedRecord& rec, StatementPlan const* plan) {
+    rec.run = concatenation_onto_variable;
+    rec.out = const_cast<StatementPlan*>(plan);
+}
 
 void end_of_records(Runtime&, DecodedRecord const&) {}
 

@@ -58,6 +58,7 @@ struct DecodedOperand {
 
 struct DecodedRecord;
 struct Runtime;
+struct StatementPlan;
 using RecordHandler = void (*)(Runtime&, DecodedRecord const&);
 
 // One record, decoded: `run` is chosen for its operator, mode and operand kinds, so the
@@ -77,6 +78,12 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec);
 void choose_byte_record(DecodedRecord& rec, uint16_t at);
 // A concatenation of texts (both operands of kind text or text_function).
 void choose_concatenation(DecodedRecord& rec);
+// Whether the record is a concatenation of string variable `var` and another text into
+// temporary `temp`.
+bool concatenates_onto(DecodedRecord const& rec, uint16_t var, uint16_t temp);
+// Makes such a concatenation, the last record of a plan's own records, also store the
+// temporary into the variable (`plan` is the StringAssignment, for its target and end).
+void choose_concatenation_onto_variable(DecodedRecord& rec, StatementPlan const* plan);
 // The handler of the record that ends every decoded block.
 void end_of_records(Runtime& rt, DecodedRecord const& rec);
 
@@ -133,6 +140,9 @@ struct StringAssignment : StatementPlan {
     uint16_t args_at;                           // functions: where the argument operands start
     uint16_t target;                            // the string variable
     uint16_t end;                               // runpoint after the statement
+    // A$ = A$ + X: the plan's own copy of the block's records, whose last record (the
+    // concatenation) also makes the store.
+    std::unique_ptr<DecodedRecord[]> records;
 };
 
 // An IF whose condition block decodes and whose result is an integer temporary or

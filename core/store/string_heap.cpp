@@ -719,6 +719,17 @@ void note_release(Runtime& rt, uint32_t f) {
     rt.temp_chain_end.temp = TempChainEnd::none;
 }
 
+// Takes the next free block after `last`, the full last block of the owner's chain, as the
+// fill would (with its errors when the search fails), links it and marks it the end.
+uint32_t take_next_block(Runtime& rt, uint32_t owner, uint32_t last, unsigned move_error, unsigned skip_error) {
+    uint32_t const next = next_free_at_limit(rt, last, move_error, skip_error);
+    set_link(rt, last, static_cast<uint16_t>(next));
+    set_link(rt, next, end_mark);
+    if (rt.block_owner.size() <= next) rt.block_owner.resize(rt.svdata.size() / 8, 0);
+    rt.block_owner[next] = owner;
+    return next;
+}
+
 // ---- Stores over a chain whose text is known to start like the new one
 //
 // When a text was copied from another (A$ into a temporary, the temporary with a character
@@ -873,14 +884,10 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
     if (used_in_last(old_length) == chars_per_block && n - old_length <= chars_per_block &&
         old_length >= z_before_last) {
         // A few characters from z's last block after a full last block: one block more.
-        uint32_t const next = next_free_at_limit(rt, old_last, move_error, skip_error);
-        set_link(rt, old_last, static_cast<uint16_t>(next));
+        uint32_t const next = take_next_block(rt, x_owner, old_last, move_error, skip_error);
         uint8_t const* const added = rt.svdata.data() + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last);
         copy_few(rt.svdata.data() + 8 * std::size_t{next} + 2, added, n - old_length);
-        set_link(rt, next, end_mark);
         if (x.in_one_piece) rt.var_texts[x_owner - 1].append(reinterpret_cast<char const*>(added), n - old_length);
-        if (rt.block_owner.size() <= next) rt.block_owner.resize(rt.svdata.size() / 8, 0);
-        rt.block_owner[next] = x_owner;
         x.last = next;
         x.length = n;
         x.epoch = rt.memo_epoch;
@@ -1141,12 +1148,7 @@ bool append_to_own_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t const*
         // The search for the next block may fail, as it would after the descriptor was written.
         x->epoch = 0;
         cover_area(rt);
-        uint32_t const next = next_free_at_limit(rt, x->last, 245, 244);
-        set_link(rt, x->last, static_cast<uint16_t>(next));
-        set_link(rt, next, end_mark);
-        if (rt.block_owner.size() <= next) rt.block_owner.resize(rt.svdata.size() / 8, 0);
-        rt.block_owner[next] = owner;
-        x->last = next;
+        x->last = take_next_block(rt, owner, x->last, 245, 244);
         x->epoch = rt.memo_epoch;
         used = 0;
     }
@@ -1241,6 +1243,91 @@ namespace {
 }
 
 }  // namespace
+
+namespace {
+
+// A = A + X where the temporary already holds A's text and both chains are the heap's own,
+// and X is a few characters: the copy of A into the temporary leaves every byte as it is,
+// and the append and the store write X at the ends of both chains. The steps keep their
+// order, so a search for a block that fails leaves what it leaves in the three calls. False,
+// with nothing changed, for any other case.
+bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t const* chars, uint32_t len,
+                           uint16_t store_at) {
+    if (number >= rt.svindexmax || temp >= rt.ssvindexmax || len > chars_per_block) return false;
+    uint8_t* const vd = &rt.svindex[6u * number];
+    uint8_t* const td = &rt.ssvindex[6u * temp];
+    uint32_t const v_owner = var_owner(number);
+    uint32_t const t_owner = temp_owner(temp);
+    ChainMemo* const v = chain_memo::valid(rt, v_owner, vd);
+    ChainMemo* const t = chain_memo::valid(rt, t_owner, td);
+    if (v == nullptr || t == nullptr || v->length < 4 || t->length != v->length ||
+        !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v))
+        return false;
+    uint32_t const length = v->length;
+    uint32_t const used = used_in_last(length);
+    bool const new_block = used + len > chars_per_block;
+    if ((new_block && used != chars_per_block) || length + len > rt.maxstringlen || inside_area(rt, chars) ||
+        !taken_up_to(rt, 0, t->last))
+        return false;
+    // The copy: the temporary's blocks are taken again for the same text.
+    note_release(rt, t->first);
+    t->stamp = ++rt.memo_stamps;
+    // The append.
+    uint32_t const total = length + len;
+    set_desc_length(td, total);
+    if (new_block) {
+        t->epoch = 0;
+        cover_area(rt);
+        t->last = take_next_block(rt, t_owner, t->last, 245, 244);
+        t->epoch = rt.memo_epoch;
+    }
+    uint32_t const at = new_block ? 0 : used;
+    copy_few(rt.svdata.data() + 8 * std::size_t{t->last} + 2 + at, chars, len);
+    t->length = total;
+    rt.temp_chain_end = {temp, t->first, total, t->last, at + len};
+    // The store of the temporary into the variable.
+    rt.runpoint = store_at;
+    v->prefix_owner = t_owner;
+    v->prefix_stamp = t->stamp;
+    t->prefix_owner = 0;
+    if (!taken_up_to(rt, std::min(rt.firstemptyblock, v->first), v->last)) {
+        putstring_from_temp(rt, number, temp);
+        return true;
+    }
+    note_release(rt, v->first);
+    set_desc_length(vd, total);
+    if (new_block) {
+        v->epoch = 0;
+        // The old last block waits for its link, as after the release.
+        rt.svdata[8 * std::size_t{v->last}] = 0;
+        rt.svdata[8 * std::size_t{v->last} + 1] = 0;
+        rt.used_blocks[v->last / 64] &= ~block_bit(v->last);
+        v->last = take_next_block(rt, v_owner, v->last, 242, 243);
+        v->epoch = rt.memo_epoch;
+    }
+    copy_few(rt.svdata.data() + 8 * std::size_t{v->last} + 2 + at, chars, len);
+    if (v->in_one_piece) rt.var_texts[number].append(reinterpret_cast<char const*>(chars), len);
+    v->length = total;
+    rt.firstemptyblock = v->last + 1;
+    v->stamp = ++rt.memo_stamps;
+    v->prefix_owner = t_owner;
+    v->prefix_stamp = t->stamp;
+    t->prefix_owner = v_owner;
+    t->prefix_stamp = v->stamp;
+    return true;
+}
+
+}  // namespace
+
+void concatenate_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint8_t right_tag, uint16_t right_slot,
+                               uint8_t const* chars, uint32_t len, uint16_t store_at) {
+    if (rt.rewrite_in_place && right_tag == tag::function && append_onto_own_texts(rt, number, temp, chars, len, store_at))
+        return;
+    stringtosv(rt, 0, tag::string_var, number, temp, 0, nullptr, 0);
+    stringtosv(rt, 1, right_tag, right_slot, temp, 0, chars, len);
+    rt.runpoint = store_at;
+    putstring_from_temp(rt, number, temp);
+}
 
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error) {
     string_var_descriptor(rt, number, bad_number_error);

@@ -18,6 +18,12 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
 void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16_t tonum, uint32_t sarraye,
                 uint8_t const* chars, uint32_t len);
 void erasestring(Runtime& rt, uint32_t block, uint32_t length);
+// A$ = A$ + X as compiled: a copy of string variable `number` into temporary `temp`, an
+// append of X (tag and slot as stringtosv takes them; for a function's result chars/len),
+// and a store of the temporary into the variable, whose errors are reported with runpoint
+// at `store_at`.
+void concatenate_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint8_t right_tag, uint16_t right_slot,
+                               uint8_t const* chars, uint32_t len, uint16_t store_at);
 
 // Reading texts in place. The string variable and temporary readers apply the 2048 cut.
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error);

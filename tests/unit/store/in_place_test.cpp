@@ -97,6 +97,7 @@ struct Twin {
         ASSERT_TRUE(a.used_blocks == b.used_blocks) << "used-block bitmap differs: " << what;
         ASSERT_EQ(fast.host.out, plain.host.out) << what;
         ASSERT_EQ(fast.host.waits, plain.host.waits) << what;
+        ASSERT_EQ(a.runpoint, b.runpoint) << "where an error is reported: " << what;
     }
 };
 
@@ -305,6 +306,20 @@ std::vector<Case> cases() {
          },
          [](Runtime& rt) { put_elem(rt, 0, letters(50, 'K')); }, 241,
          nullptr, {}},
+        {"A = A + c in one, running out at the temporary's next block", FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 1, letters(30, 'A')), copy_var(rt, 1, 0);  // 0..4, the temporary 5..9
+             rt.svdatamax = 8 * 9 + 16;                         // 0..9 usable
+         },
+         [](Runtime& rt) { concatenate_onto_variable(rt, 1, 0, tag::function, 0, bytes("x"), 1, 55); }, 245,
+         nullptr, {}},
+        {"A = A + c in one, running out at the variable's next block", FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 1, letters(30, 'A')), copy_var(rt, 1, 0);  // 0..4, the temporary 5..9
+             rt.svdatamax = 8 * 10 + 16;                        // 0..10 usable
+         },
+         [](Runtime& rt) { concatenate_onto_variable(rt, 1, 0, tag::function, 0, bytes("x"), 1, 55); }, 243,
+         nullptr, {}},
         {"the area grows while the rewritten chain is continued", FlavourKind::windows,
          [](Runtime& rt) { put(rt, 1, letters(720, 'A')); },  // 0..119 of 124 usable blocks
          [](Runtime& rt) { put(rt, 1, letters(900, 'K')); }, 0,
@@ -344,6 +359,48 @@ TEST(InPlace, RunningOutLeavesTheRewrittenBlocksLinkedAndTheLastOneFilled) {
         EXPECT_EQ(chars, text.substr(6 * b, 6)) << "block " << b;
     }
     EXPECT_EQ(rt.firstemptyblock, 0u);
+}
+
+// String-building loops as the compiler emits them, run to the end or until the area runs
+// out, with and without the stores over old chains: the same area, descriptors, results,
+// error number and error position.
+TEST(InPlace, StringBuildingLoopsEndTheSameEitherWay) {
+    std::string const loop =
+        ".vars int=2 string=3\n"
+        "  LET \"\", $1\n"
+        "  LET \"start\", $2\n"
+        "  FOR #1, #COUNT, #1, %1, done\n"
+        "  LET {(+ f 0 $1 CHR$(#66)) : t$0}, $1\n"
+        "  LET {(+ f 1 $2 \"xy\") : t$1}, $2\n"
+        "  LET {(+ f 0 $1 $2) : t$0}, $1\n"
+        "  IF {(> f 0 LEN($1) #300) : t%0}, short\n"
+        "  LET MID$($1, #120, #40), $1\n"
+        "short:\n"
+        "  NEXT\n"
+        "done:\n"
+        "  END\n";
+    for (FlavourKind kind : {FlavourKind::dos, FlavourKind::windows}) {
+        for (char const* count : {"40", "400"}) {
+            std::string listing = loop;
+            listing.replace(listing.find("COUNT"), 5, count);
+            InProcess runs[2] = {InProcess(kind), InProcess(kind)};
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_TRUE(runs[i].load_listing(listing));
+                runs[i].rt.rewrite_in_place = i == 0;
+                if (kind == FlavourKind::dos) runs[i].rt.svdatamax = 8 * 200 + 16;
+                runs[i].run();
+            }
+            std::string const what = std::string(kind == FlavourKind::dos ? "DOS " : "Windows ") + count;
+            EXPECT_EQ(runs[0].end, runs[1].end) << what;
+            EXPECT_EQ(runs[0].number, runs[1].number) << what;
+            EXPECT_EQ(runs[0].position, runs[1].position) << what;
+            EXPECT_TRUE(runs[0].rt.svdata == runs[1].rt.svdata) << what;
+            EXPECT_TRUE(runs[0].rt.svindex == runs[1].rt.svindex) << what;
+            EXPECT_TRUE(runs[0].rt.ssvindex == runs[1].rt.ssvindex) << what;
+            EXPECT_EQ(runs[0].rt.firstemptyblock, runs[1].rt.firstemptyblock) << what;
+            EXPECT_EQ(runs[0].stringvar(1), runs[1].stringvar(1)) << what;
+        }
+    }
 }
 
 // Every valid chain memo of the first variables and temporaries describes its owner's chain
@@ -457,6 +514,13 @@ struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
         case 7:  // a temporary copied onto itself
             twin.both([&](Runtime& rt) { stringtosv(rt, 0, tag::string_temp, 0, 0, 0, nullptr, 0); });
             return "self copy";
+        case 15:
+        case 16:  // X = X + c as the interpreter runs the statement
+            twin.both([&](Runtime& rt) {
+                concatenate_onto_variable(rt, static_cast<uint16_t>(x), static_cast<uint16_t>(t), tag::function, 0,
+                                          bytes(c), size(c), 1234);
+            });
+            return "X = X + c in one";
         default:  // X = X + c
             twin.both([&](Runtime& rt) {
                 copy_var(rt, x, t);
@@ -490,6 +554,47 @@ TEST_P(RandomTwin, DamagedAndSoundChainsGiveTheSameBytesEitherWay) {
         if (HasFatalFailure()) return;
     }
 }
+
+// Mostly A = A + c on the same variable and temporary, the way string-building loops run,
+// in an area small enough to run out at the temporary's or the variable's next block; the
+// texts are cut back after an error and now and then, and other stores move blocks about.
+struct BuildingTwin : RandomTwin {};
+
+TEST_P(BuildingTwin, AppendsOntoTheirOwnTextsGiveTheSameBytesEitherWay) {
+    if (twin.fast.rt.flavour == FlavourKind::dos) {
+        for (Runtime* rt : {&twin.fast.rt, &twin.plain.rt}) rt->svdatamax = 8 * 60 + 16;
+    }
+    for (int step = 0; step < 4000; ++step) {
+        uint32_t const which = pick(100);
+        uint32_t const x = which < 85 ? 1 : 2, t = x - 1;
+        std::string const c(pick(8) == 0 ? 1 + pick(8) : 1, static_cast<char>('a' + pick(26)));
+        uint32_t const cut = pick(40);
+        unsigned error = 0;
+        std::string what;
+        if (which < 90) {
+            what = "X = X + c";
+            error = twin.both([&](Runtime& rt) {
+                rt.runpoint = 5;  // where the record leaves it
+                concatenate_onto_variable(rt, static_cast<uint16_t>(x), static_cast<uint16_t>(t), tag::function, 0,
+                                          bytes(c), size(c), 77);
+            });
+        } else if (which < 95) {
+            what = "trim";
+            twin.both([&](Runtime& rt) { put(rt, x, text_of(rt, x).substr(0, cut)); });
+        } else {
+            what = "another text";
+            twin.both([&](Runtime& rt) { put(rt, 3, letters(cut, 'q')); });
+        }
+        twin.expect_same("step " + std::to_string(step) + ": " + what);
+        expect_memos_hold(twin.fast.rt, "step " + std::to_string(step) + ": " + what);
+        if (HasFatalFailure()) return;
+        if (error != 0) twin.both([&](Runtime& rt) { put(rt, x, text_of(rt, x).substr(0, cut)); });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BuildingTwin,
+                         testing::Combine(testing::Values(FlavourKind::dos, FlavourKind::windows),
+                                          testing::Values(1u, 2u)));
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomTwin,
                          testing::Combine(testing::Values(FlavourKind::dos, FlavourKind::windows),
