@@ -806,10 +806,15 @@ struct SourceOwner {
 // The characters a chain of `length` holds in its last block.
 inline uint32_t used_in_last(uint32_t length) { return length - chars_per_block * (blocks_for(length) - 1); }
 
+// Adds a few characters to a variable's text kept in one piece.
+inline void add_to_one_piece(std::string& text, uint8_t const* chars, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) text.push_back(static_cast<char>(chars[i]));
+}
+
 // Whether every block from s up to `last` is in use and lies in the usable area (s is at
 // most last): a search from s after the release of a chain whose last block is `last`
 // then takes that chain's blocks again, in order.
-bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
+[[gnu::always_inline]] inline bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
     std::size_t const last_word = last / 64;
     if (last >= usable_blocks(rt) || last_word >= rt.used_blocks.size()) return false;
     uint64_t const* const bits = rt.used_blocks.data();
@@ -846,7 +851,7 @@ bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
         uint8_t* const area = rt.svdata.data();
         uint8_t const* const added = area + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last);
         copy_few(area + 8 * std::size_t{x.last} + 2 + used, added, n - old_length);
-        if (x.in_one_piece) rt.var_texts[x_owner - 1].append(reinterpret_cast<char const*>(added), n - old_length);
+        if (x.in_one_piece) add_to_one_piece(rt.var_texts[x_owner - 1], added, n - old_length);
         x.length = n;
         return true;
     }
@@ -887,7 +892,7 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
         uint32_t const next = take_next_block(rt, x_owner, old_last, move_error, skip_error);
         uint8_t const* const added = rt.svdata.data() + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last);
         copy_few(rt.svdata.data() + 8 * std::size_t{next} + 2, added, n - old_length);
-        if (x.in_one_piece) rt.var_texts[x_owner - 1].append(reinterpret_cast<char const*>(added), n - old_length);
+        if (x.in_one_piece) add_to_one_piece(rt.var_texts[x_owner - 1], added, n - old_length);
         x.last = next;
         x.length = n;
         x.epoch = rt.memo_epoch;
@@ -1306,7 +1311,7 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
         v->epoch = rt.memo_epoch;
     }
     copy_few(rt.svdata.data() + 8 * std::size_t{v->last} + 2 + at, chars, len);
-    if (v->in_one_piece) rt.var_texts[number].append(reinterpret_cast<char const*>(chars), len);
+    if (v->in_one_piece) add_to_one_piece(rt.var_texts[number], chars, len);
     v->length = total;
     rt.firstemptyblock = v->last + 1;
     v->stamp = ++rt.memo_stamps;
