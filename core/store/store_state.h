@@ -4,7 +4,7 @@
 // can observe them (out-of-space errors at fixed sizes, CHAIN compaction, record fields).
 #include <array>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 struct arrayheader {
@@ -51,6 +51,12 @@ struct ChainMemo {
     bool in_one_piece = false;
 };
 
+// A variable's text kept in one piece by the string heap; its length is the memo's.
+struct TextInOnePiece {
+    std::unique_ptr<uint8_t[]> chars;
+    uint32_t capacity = 0;
+};
+
 struct StoreState {
     std::vector<int16_t> runtimeintvars;
     std::vector<int32_t> runtimelongvars;
@@ -88,7 +94,7 @@ struct StoreState {
     std::vector<ChainMemo> var_memos;
     std::vector<ChainMemo> temp_memos;
     std::vector<uint32_t> block_owner;
-    std::vector<std::string> var_texts;
+    std::vector<TextInOnePiece> var_texts;
     uint32_t memo_epoch = 1;
     uint64_t memo_stamps = 0;
     uint32_t maxstringlen = 2048;

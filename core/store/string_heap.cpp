@@ -159,7 +159,7 @@ inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
 }
 
 // Up to 6 characters in at most two overlapping moves of each size.
-inline void copy_few(uint8_t* to, uint8_t const* from, uint32_t n) {
+[[gnu::always_inline]] inline void copy_few(uint8_t* to, uint8_t const* from, uint32_t n) {
     if (n >= 4) {
         std::memcpy(to, from, 4);
         std::memcpy(to + n - 2, from + n - 2, 2);
@@ -806,9 +806,21 @@ struct SourceOwner {
 // The characters a chain of `length` holds in its last block.
 inline uint32_t used_in_last(uint32_t length) { return length - chars_per_block * (blocks_for(length) - 1); }
 
-// Adds a few characters to a variable's text kept in one piece.
-inline void add_to_one_piece(std::string& text, uint8_t const* chars, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) text.push_back(static_cast<char>(chars[i]));
+// Room for `length` characters in a text kept in one piece, whose first `keep` are kept.
+uint8_t* one_piece_room(TextInOnePiece& text, uint32_t length, uint32_t keep) {
+    if (length > text.capacity) [[unlikely]] {
+        uint32_t const capacity = std::max({length, 2 * text.capacity, uint32_t{64}});
+        std::unique_ptr<uint8_t[]> chars(new uint8_t[capacity]);
+        if (keep > 0) std::memcpy(chars.get(), text.chars.get(), keep);
+        text.chars = std::move(chars);
+        text.capacity = capacity;
+    }
+    return text.chars.get();
+}
+
+// Adds a few characters to a text kept in one piece that holds `length`.
+inline void add_to_one_piece(TextInOnePiece& text, uint32_t length, uint8_t const* chars, uint32_t n) {
+    copy_few(one_piece_room(text, length + n, length) + length, chars, n);
 }
 
 // Whether every block from s up to `last` is in use and lies in the usable area (s is at
@@ -851,7 +863,7 @@ inline void add_to_one_piece(std::string& text, uint8_t const* chars, uint32_t n
         uint8_t* const area = rt.svdata.data();
         uint8_t const* const added = area + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last);
         copy_few(area + 8 * std::size_t{x.last} + 2 + used, added, n - old_length);
-        if (x.in_one_piece) add_to_one_piece(rt.var_texts[x_owner - 1], added, n - old_length);
+        if (x.in_one_piece) add_to_one_piece(rt.var_texts[x_owner - 1], old_length, added, n - old_length);
         x.length = n;
         return true;
     }
@@ -877,7 +889,6 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
         x.last = b;
         x.length = n;
         x.epoch = rt.memo_epoch;
-        if (x.in_one_piece) rt.var_texts[x_owner - 1].resize(n);
         return;
     }
     uint32_t const z_before_last = chars_per_block * (blocks_for(z.length) - 1);
@@ -892,7 +903,7 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
         uint32_t const next = take_next_block(rt, x_owner, old_last, move_error, skip_error);
         uint8_t const* const added = rt.svdata.data() + 8 * std::size_t{z.last} + 2 + (old_length - z_before_last);
         copy_few(rt.svdata.data() + 8 * std::size_t{next} + 2, added, n - old_length);
-        if (x.in_one_piece) add_to_one_piece(rt.var_texts[x_owner - 1], added, n - old_length);
+        if (x.in_one_piece) add_to_one_piece(rt.var_texts[x_owner - 1], old_length, added, n - old_length);
         x.last = next;
         x.length = n;
         x.epoch = rt.memo_epoch;
@@ -903,10 +914,8 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
     if (old_length >= z_before_last) source.set_cursor({nullptr, n - old_length, z.last, old_length - z_before_last});
     else source.skip(old_length);
     if (x.in_one_piece) {  // the text in one piece grows by the same characters
-        std::string& text = rt.var_texts[x_owner - 1];
         StringSource added = source;
-        text.resize(n);
-        added.read(reinterpret_cast<uint8_t*>(text.data()) + old_length, n - old_length);
+        added.read(one_piece_room(rt.var_texts[x_owner - 1], n, old_length) + old_length, n - old_length);
     }
     ChainEnd const end =
         fill_chain(rt, {old_last, used_in_last(old_length)}, source, n - old_length, move_error, skip_error);
@@ -1311,7 +1320,7 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
         v->epoch = rt.memo_epoch;
     }
     copy_few(rt.svdata.data() + 8 * std::size_t{v->last} + 2 + at, chars, len);
-    if (v->in_one_piece) add_to_one_piece(rt.var_texts[number], chars, len);
+    if (v->in_one_piece) add_to_one_piece(rt.var_texts[number], length, chars, len);
     v->length = total;
     rt.firstemptyblock = v->last + 1;
     v->stamp = ++rt.memo_stamps;
@@ -1358,12 +1367,11 @@ void read_literal(Runtime& rt, uint16_t number, Text& out) {
 uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& memo) {
     // Made for every variable at once, so that no text moves while another is being read.
     if (rt.var_texts.size() < static_cast<std::size_t>(rt.svindexmax)) rt.var_texts.resize(rt.svindexmax);
-    std::string& text = rt.var_texts[number];
-    text.resize(memo.length);
+    uint8_t* const chars = one_piece_room(rt.var_texts[number], memo.length, 0);
     StringSource source(rt, tag::string_var, number, 0, nullptr, 0, 0, 0, false);
-    source.read(reinterpret_cast<uint8_t*>(text.data()), memo.length);
+    source.read(chars, memo.length);
     memo.in_one_piece = true;
-    return reinterpret_cast<uint8_t const*>(text.data());
+    return chars;
 }
 
 // ---- StringSource

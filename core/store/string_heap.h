@@ -39,7 +39,7 @@ uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& 
     if (number >= rt.svindexmax) return nullptr;
     ChainMemo* const m = chain_memo::valid(rt, chain_memo::var_owner(number), &rt.svindex[6u * number]);
     if (m == nullptr || m->length < 24) return nullptr;
-    if (m->in_one_piece) return reinterpret_cast<uint8_t const*>(rt.var_texts[number].data());
+    if (m->in_one_piece) return rt.var_texts[number].chars.get();
     return make_var_text_one_piece(rt, number, *m);
 }
 
