@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string_view>
+#include <cstring>
 
 #include "core/store/values.h"
 
@@ -22,10 +22,20 @@ float fix_value(double x) {
 double instr_of(uint8_t const* s, uint32_t slen, uint8_t const* t, uint32_t tlen, double start) {
     if (tlen == 0) return start;
     if (start > slen) return 0;
-    std::string_view const text(reinterpret_cast<char const*>(s), slen);
-    std::string_view const pattern(reinterpret_cast<char const*>(t), tlen);
-    std::size_t const found = text.find(pattern, static_cast<std::size_t>(start) - 1);
-    return found == std::string_view::npos ? 0 : static_cast<double>(found + 1);
+    std::size_t const from = static_cast<std::size_t>(start) - 1;
+    if (tlen > slen - from) return 0;
+    // The library finds the first character; patterns are short, so the rest is compared here.
+    uint8_t const* at = s + from;
+    uint8_t const* const end = s + (slen - tlen) + 1;  // positions where the pattern still fits
+    while (at < end) {
+        at = static_cast<uint8_t const*>(std::memchr(at, t[0], static_cast<std::size_t>(end - at)));
+        if (at == nullptr) return 0;
+        uint32_t k = 1;
+        while (k < tlen && at[k] == t[k]) ++k;
+        if (k == tlen) return static_cast<double>(at - s + 1);
+        ++at;
+    }
+    return 0;
 }
 
 int32_t bios_ticks(std::tm const& local, long microseconds) {

@@ -154,6 +154,11 @@ TEST(StringFunctions, Numbers) {
         {"INSTR3(#0, \"abc\", \"a\")", 1},
         {"INSTR3(#4, \"abc\", \"c\")", 0},
         {"INSTR($1, \"e\")", 5},
+        {"INSTR(\"aab\", \"ab\")", 2},           // a first character that starts no match
+        {"INSTR3(#3, \"abc\", \"c\")", 3},        // a match in the last position
+        {"INSTR(\"abc\", \"abcd\")", 0},          // a pattern longer than the text
+        {"INSTR3(#2, \"abcab\", \"abc\")", 0},    // longer than what is left
+        {"INSTR(\"abab\", \"ab\")", 1},
     };
     for (auto const& c : cases) EXPECT_EQ(number_result(abcde, c.expression), c.result) << c.expression;
 }
