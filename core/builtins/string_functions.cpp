@@ -7,6 +7,7 @@
 
 #include "core/builtins/arguments.h"
 #include "core/builtins/builtins.h"
+#include "core/builtins/decoded_calls.h"
 #include "core/builtins/function_rules.h"
 #include "core/builtins/number_format.h"
 #include "core/interp/code_stream.h"
@@ -125,6 +126,55 @@ double instr_as_read(StringSource& text, Text& work, uint8_t const* pattern, uin
     return 0;
 }
 
+namespace {
+
+// INSTR of a text read in place (a variable or temporary) for a pattern read in place.
+double instr_in_place(Runtime& rt, StringSource& text, StringSource& pattern, double start) {
+    uint32_t const pattern_len = std::min(pattern.length(), Text::capacity);
+    uint8_t const* p = pattern.flat();
+    if (p != nullptr && text.flat() != nullptr)  // both in one piece: searched where they are
+        return instr_of(text.flat(), std::min(text.length(), Text::capacity), p, pattern_len, start);
+    ScratchText s(rt);
+    if (p != nullptr) return instr_as_read(text, *s, p, pattern_len, start);
+    ScratchText t(rt);
+    t->len = pattern.read(t->chars, pattern_len);
+    return instr_as_read(text, *s, t->chars, pattern_len, start);
+}
+
+}  // namespace
+
+double instr_call(Runtime& rt, DecodedOperand const& o, Text*) {
+    // Where the handler stands after each argument, when a text's number is out of range.
+    rt.runpoint = static_cast<uint16_t>(o.args_at + 3);
+    StringSource text = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
+    rt.runpoint = static_cast<uint16_t>(o.args_at + 6);
+    StringSource pattern = plain_string(rt, o.arg_tags[1], o.arg_indexes[1]);
+    return static_cast<float>(to_single(instr_in_place(rt, text, pattern, 1)));
+}
+
+double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work) {
+    double const n = plain_value(o.sub_kind, o.at);
+    rt.runpoint = o.after;
+    StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
+    uint32_t const length = s.length();
+    uint32_t const count = length >= n ? count_of(n, length) : length;
+    // A text in one piece cannot fail to be read, so it need not be copied to be measured.
+    return s.flat() != nullptr ? count : s.read(work->chars, count);
+}
+
+void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count_at, Text& out) {
+    double const start = start_of(plain_value(o.sub_kind, o.at));
+    uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
+    rt.runpoint = o.after;
+    StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
+    uint32_t const length = s.length();
+    out.len = 0;
+    if (start > length) return;
+    uint32_t const from = static_cast<uint32_t>(start) - 1;
+    s.skip(from);
+    out.len = s.read(out.chars, count < length - from ? count : length - from);
+}
+
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
     double const start = code == 22 ? start_of(number_argument(rt)) : 1;
     // A variable or temporary searched for a variable, temporary or literal: nothing runs
@@ -135,21 +185,7 @@ void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
         StringSource text = plain_string_from_anywhere(rt, text_tag, text_index);
         if (take_plain_string(rt, pattern_tag, pattern_index)) {
             StringSource pattern = plain_string(rt, pattern_tag, pattern_index);
-            uint32_t const pattern_len = std::min(pattern.length(), Text::capacity);
-            uint8_t const* p = pattern.flat();
-            if (p != nullptr && text.flat() != nullptr) {  // both in one piece: searched where they are
-                result.number =
-                    to_single(instr_of(text.flat(), std::min(text.length(), Text::capacity), p, pattern_len, start));
-                return;
-            }
-            ScratchText s(rt);
-            if (p != nullptr) {
-                result.number = to_single(instr_as_read(text, *s, p, pattern_len, start));
-                return;
-            }
-            ScratchText t(rt);
-            t->len = pattern.read(t->chars, pattern_len);
-            result.number = to_single(instr_as_read(text, *s, t->chars, pattern_len, start));
+            result.number = to_single(instr_in_place(rt, text, pattern, start));
             return;
         }
         ScratchText s(rt);

@@ -8,6 +8,7 @@
 #include "core/interp/evaluate.h"
 #include "core/interp/execute.h"
 #include "core/builtins/builtins.h"
+#include "core/builtins/decoded_calls.h"
 #include "core/builtins/scratch.h"
 #include "core/files/files.h"
 #include "core/interp/handlers.h"
@@ -429,6 +430,40 @@ void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
     putstring(rt, a.target, text->chars, text->len);
 }
 
+// B$ = MID$(text, start, count) with plain arguments: the function runs from them.
+template <bool WithBlock>
+void run_mid_to_variable(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<StringAssignment const&>(plan);
+    if constexpr (WithBlock) run_decoded_block(rt, *a.block);
+    rt.runpoint = a.args_at;
+    ScratchText text(rt);
+    {
+        NestedOperand nested(rt);
+        mid_call(rt, a.call, a.count_kind, a.count, *text);
+    }
+    rt.runpoint = a.end;
+    putstring(rt, a.target, text->chars, text->len);
+}
+
+constexpr uint16_t mid_function = 104;
+
+// MID$'s arguments at `at`, when they are a text read in place and two plain numbers.
+bool decode_mid_arguments(Runtime& rt, uint16_t at, StringAssignment& out) {
+    auto tag_at = [&](uint16_t p) { return rt.runtime[p]; };
+    auto index_at = [&](uint16_t p) { return code::peek_word(rt, static_cast<uint16_t>(p + 1)); };
+    uint8_t const t = tag_at(at);
+    if (t != tag::string_var && t != tag::string_temp && t != tag::string_literal) return false;
+    uint16_t const start = static_cast<uint16_t>(at + 3);
+    uint16_t const count = static_cast<uint16_t>(at + 6);
+    if (!rt.exprcache.plain_operand(rt, tag_at(start), index_at(start), out.call.sub_kind, out.call.at) ||
+        !rt.exprcache.plain_operand(rt, tag_at(count), index_at(count), out.count_kind, out.count))
+        return false;
+    out.call.arg_tags[0] = t;
+    out.call.arg_indexes[0] = index_at(at);
+    out.call.after = static_cast<uint16_t>(at + 9);
+    return true;
+}
+
 bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     uint16_t p = at;
     if (!decode_block(rt, p, out.block)) return false;
@@ -451,6 +486,8 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     out.end = static_cast<uint16_t>(q + 5);
     bool const with_block = out.block != nullptr;
     if (out.fn == nullptr) out.run = with_block ? run_temp_to_variable<true> : run_temp_to_variable<false>;
+    else if (out.source == mid_function && decode_mid_arguments(rt, out.args_at, out))
+        out.run = with_block ? run_mid_to_variable<true> : run_mid_to_variable<false>;
     else out.run = with_block ? run_function_to_variable<true> : run_function_to_variable<false>;
     return true;
 }

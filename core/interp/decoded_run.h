@@ -61,6 +61,7 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
     if (o.fn == nullptr) return 0;  // no such function: nothing is read
     rt.runpoint = o.args_at;
     NestedOperand nested(rt);
+    if (o.call != nullptr) return o.call(rt, o, nullptr);
     FnResult result;
     o.fn(rt, o.slot, result);
     constexpr uint16_t system_function = 35;  // the one whose value is not rounded to single
@@ -85,6 +86,7 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
     NestedOperand len_operand(rt);
     ScratchText text(rt);
     NestedOperand function_operand(rt);
+    if (o.call != nullptr) return o.call(rt, o, text.get());
     FnResult result;
     result.text = text.get();
     o.fn(rt, o.slot, result);

@@ -69,7 +69,7 @@ void run_by_opcode(Runtime& rt, StatementPlan const&) {
 StatementPlan const& plan_statement(Runtime& rt) {
     uint16_t const at = rt.runpoint;
     StatementPlan const* plan = nullptr;
-    switch (rt.runtime[at]) {
+    switch (rt.exprcache.decoding ? rt.runtime[at] : 0) {
     case 61:  // LET
         plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
         if (plan == nullptr) plan = plan_string_assignment(rt, static_cast<uint16_t>(at + 1));

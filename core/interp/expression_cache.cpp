@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/builtins/builtins.h"
+#include "core/builtins/decoded_calls.h"
 #include "core/interp/functions.h"
 #include "core/interp/handlers.h"
 #include "core/runtime.h"
@@ -26,7 +27,7 @@ std::unique_ptr<DecodedRecord[]> copy_of_records(DecodedBlock const& b) {
 
 DecodedBlock const* ExpressionCache::decode_at(Runtime& rt, uint16_t at) {
     DecodedBlock b;
-    if (!decode(rt, at, b)) {
+    if (!decoding || !decode(rt, at, b)) {
         m_plan.set(at, &m_uncacheable);
         return nullptr;
     }
@@ -125,6 +126,16 @@ bool skip_operand(Peek& in, int depth) {
 }
 
 constexpr uint16_t len_function = 5;
+constexpr uint16_t instr_function = 23;
+constexpr uint16_t left_function = 103;
+
+// A text argument that the string functions read in place: a string variable, temporary or
+// literal (not checked here: the function checks the number when it runs, as it would).
+bool plain_text_argument(Peek& in, uint8_t& t, uint16_t& index) {
+    t = in.byte();
+    index = in.word();
+    return t == tag::string_var || t == tag::string_temp || t == tag::string_literal;
+}
 
 // LEN of a string variable or temporary: its length is read from the descriptor, which
 // stays where it is for as long as the program is loaded. LEN of a string function: the
@@ -137,6 +148,14 @@ bool string_length_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
         out.kind = OperandKind::text_function_length;
         out.slot = i;
         out.args_at = arg.p;
+        if (i == left_function) {  // LEN(LEFT$(text, n)) with plain arguments
+            Peek args = arg;
+            uint8_t nt = 0;
+            uint16_t ni = 0;
+            if (plain_text_argument(args, out.arg_tags[0], out.arg_indexes[0]) &&
+                (nt = args.byte(), ni = args.word(), plain(rt, nt, ni, false, out.sub_kind, out.at)))
+                out.call = left_length_call;
+        }
         arg.p = in.p;
         if (!skip_operand(arg, 0)) return false;
         in.p = arg.p;
@@ -179,6 +198,12 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
         out.fn = function_handler(index);
         out.slot = index;
         out.args_at = in.p;
+        if (index == instr_function) {  // INSTR of a variable or temporary for a plain pattern
+            Peek args = in;
+            if (plain_text_argument(args, out.arg_tags[0], out.arg_indexes[0]) && out.arg_tags[0] != tag::string_literal &&
+                plain_text_argument(args, out.arg_tags[1], out.arg_indexes[1]))
+                out.call = instr_call;
+        }
         in.p = static_cast<uint16_t>(in.p - 3);
         if (!skip_operand(in, 0)) return false;
         out.after = in.p;

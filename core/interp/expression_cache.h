@@ -37,6 +37,7 @@ inline double plain_value(OperandKind k, void const* p) {
 }
 
 struct FnResult;
+struct Text;
 
 struct DecodedOperand {
     OperandKind kind;
@@ -49,6 +50,13 @@ struct DecodedOperand {
                                         // argument is at/sub_kind
     void (*fn)(Runtime&, uint16_t, FnResult&);  // function: its handler (null: no such code)
     uint16_t after;        // runpoint just past this operand, for error reports
+    // A string function whose arguments are all plain (text arguments: string variables,
+    // temporaries or literals in arg_tags/arg_indexes; a numeric one at at/sub_kind): its
+    // value from them, as the handler would compute it from the code stream, given the
+    // caller's work text if it has one. Null: the handler runs.
+    double (*call)(Runtime&, DecodedOperand const&, Text* work) = nullptr;
+    uint8_t arg_tags[2] = {};
+    uint16_t arg_indexes[2] = {};
     // Elements: the array as last checked, while no DIM has run since (StoreState::
     // array_epoch): the offset of element 0 and how many subscripts lie inside it.
     mutable uint32_t view_epoch = 0;
@@ -140,6 +148,12 @@ struct StringAssignment : StatementPlan {
     uint16_t args_at;                           // functions: where the argument operands start
     uint16_t target;                            // the string variable
     uint16_t end;                               // runpoint after the statement
+    // MID$ of a string variable, temporary or literal with plain numeric arguments: those,
+    // decoded (the text in call.arg_tags[0]/arg_indexes[0], the start at call.at/sub_kind,
+    // the count at count/count_kind), and call.after where its arguments end.
+    DecodedOperand call{};
+    void const* count = nullptr;
+    OperandKind count_kind = OperandKind::int16;
     // A$ = A$ + X: the plan's own copy of the block's records, whose last record (the
     // concatenation) also makes the store.
     std::unique_ptr<DecodedRecord[]> records;
@@ -198,6 +212,9 @@ public:
     StatementPlan const by_opcode{run_by_opcode};
     StatementPlan const next_plan{run_next};
     uint32_t generation = 0;  // counts the clears: pointers taken under another are stale
+    // Off, every statement and block takes the byte path; the results are the same either
+    // way, which the tests check by running both.
+    bool decoding = true;
     std::deque<FastCondition> conditions;    // deques: plans point into them
     std::deque<FastAssignment> assignments;
     std::deque<StringAssignment> string_assignments;

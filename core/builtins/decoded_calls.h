@@ -1,0 +1,18 @@
+#pragma once
+// String functions evaluated from arguments decoded once (DecodedOperand::call): the same
+// values, errors and error positions as their handlers reading the code stream.
+#include <cstdint>
+
+#include "core/interp/expression_cache.h"
+
+struct Runtime;
+struct Text;
+
+// INSTR(text, pattern) of a string variable or temporary and a variable, temporary or
+// literal.
+double instr_call(Runtime& rt, DecodedOperand const& o, Text* work);
+// LEN(LEFT$(text, n)): `work` is LEN's work text.
+double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work);
+// MID$(text, start, count) into out: the text and start as in `o` (o.after where the
+// arguments end), the count at count/count_kind.
+void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count, Text& out);
