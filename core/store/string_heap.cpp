@@ -806,20 +806,25 @@ struct SourceOwner {
 // The characters a chain of `length` holds in its last block.
 inline uint32_t used_in_last(uint32_t length) { return length - chars_per_block * (blocks_for(length) - 1); }
 
+// A text kept in one piece made room for `length` characters, its first `keep` kept.
+[[gnu::noinline]] void grow_one_piece(TextInOnePiece& text, uint32_t length, uint32_t keep) {
+    uint32_t const capacity = std::max({length, 2 * text.capacity, uint32_t{64}});
+    std::unique_ptr<uint8_t[]> chars(new uint8_t[capacity]);
+    if (keep > 0) std::memcpy(chars.get(), text.chars.get(), keep);
+    text.chars = std::move(chars);
+    text.capacity = capacity;
+}
+
 // Room for `length` characters in a text kept in one piece, whose first `keep` are kept.
-uint8_t* one_piece_room(TextInOnePiece& text, uint32_t length, uint32_t keep) {
-    if (length > text.capacity) [[unlikely]] {
-        uint32_t const capacity = std::max({length, 2 * text.capacity, uint32_t{64}});
-        std::unique_ptr<uint8_t[]> chars(new uint8_t[capacity]);
-        if (keep > 0) std::memcpy(chars.get(), text.chars.get(), keep);
-        text.chars = std::move(chars);
-        text.capacity = capacity;
-    }
+inline uint8_t* one_piece_room(TextInOnePiece& text, uint32_t length, uint32_t keep) {
+    if (length > text.capacity) [[unlikely]]
+        grow_one_piece(text, length, keep);
     return text.chars.get();
 }
 
 // Adds a few characters to a text kept in one piece that holds `length`.
-inline void add_to_one_piece(TextInOnePiece& text, uint32_t length, uint8_t const* chars, uint32_t n) {
+[[gnu::always_inline]] inline void add_to_one_piece(TextInOnePiece& text, uint32_t length, uint8_t const* chars,
+                                                    uint32_t n) {
     copy_few(one_piece_room(text, length + n, length) + length, chars, n);
 }
 
