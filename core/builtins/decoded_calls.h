@@ -13,6 +13,8 @@ struct Text;
 double instr_call(Runtime& rt, DecodedOperand const& o, Text* work);
 // LEN(LEFT$(text, n)): `work` is LEN's work text.
 double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work);
+// CHR$(n) of a plain number into *work; its length is the value.
+double chr_call(Runtime& rt, DecodedOperand const& o, Text* work);
 // MID$(text, start, count) into out: the text and start as in `o` (o.after where the
 // arguments end), the count at count/count_kind.
 void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count, Text& out);

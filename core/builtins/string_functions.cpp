@@ -162,6 +162,14 @@ double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work) {
     return s.flat() != nullptr ? count : s.read(work->chars, count);
 }
 
+double chr_call(Runtime& rt, DecodedOperand const& o, Text* work) {
+    double const n = plain_value(o.sub_kind, o.at);
+    rt.runpoint = static_cast<uint16_t>(o.args_at + 3);  // past the argument, as for rtfchr
+    work->chars[0] = static_cast<uint8_t>(to_int16(to_single(n)) & 0xFF);
+    work->len = 1;
+    return 1;
+}
+
 void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count_at, Text& out) {
     double const start = start_of(plain_value(o.sub_kind, o.at));
     uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);

@@ -518,6 +518,10 @@ Text const* concatenation_right(Runtime& rt, DecodedRecord const& rec) {
     Text& buffer = *rt.name2;
     buffer.len = 0;
     NestedOperand nested(rt);
+    if (rec.right.call != nullptr) {
+        rec.right.call(rt, rec.right, &buffer);
+        return &buffer;
+    }
     FnResult result;
     result.text = &buffer;
     rec.right.fn(rt, rec.right.slot, result);

@@ -127,6 +127,7 @@ bool skip_operand(Peek& in, int depth) {
 
 constexpr uint16_t len_function = 5;
 constexpr uint16_t instr_function = 23;
+constexpr uint16_t chr_function = 101;
 constexpr uint16_t left_function = 103;
 
 // A text argument that the string functions read in place: a string variable, temporary or
@@ -223,7 +224,7 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
 
 // A string variable, temporary or literal, or a string function, as an operand of a
 // concatenation. The indexes are checked by the store when it runs, as on the byte path.
-bool text_operand(Peek& in, DecodedOperand& out) {
+bool text_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
     out.tag = in.byte();
     out.slot = in.word();
     if (out.tag == tag::string_var || out.tag == tag::string_temp || out.tag == tag::string_literal) {
@@ -231,6 +232,12 @@ bool text_operand(Peek& in, DecodedOperand& out) {
     } else if (out.tag == tag::function && out.slot >= 100 && (out.fn = function_handler(out.slot)) != nullptr) {
         out.kind = OperandKind::text_function;
         out.args_at = in.p;
+        if (out.slot == chr_function) {  // CHR$ of a plain number
+            Peek arg = in;
+            uint8_t const t = arg.byte();
+            uint16_t const i = arg.word();
+            if (plain(rt, t, i, false, out.sub_kind, out.at)) out.call = chr_call;
+        }
         in.p = static_cast<uint16_t>(in.p - 3);
         if (!skip_operand(in, 0)) return false;
     } else {
@@ -275,8 +282,8 @@ bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
         if (r.r >= InterpState::numeric_temporaries) return false;
         uint16_t const operands_at = in.p;
         Peek texts = in;
-        if (!r.integer_mode && r.op == add_operator && text_operand(texts, r.left) && r.left.kind == OperandKind::text &&
-            text_operand(texts, r.right)) {
+        if (!r.integer_mode && r.op == add_operator && text_operand(rt, texts, r.left) &&
+            r.left.kind == OperandKind::text && text_operand(rt, texts, r.right)) {
             in.p = texts.p;
             choose_concatenation(r);
         } else if (operand(rt, in, r.integer_mode, r.left) && operand(rt, in, r.integer_mode, r.right)) {

@@ -1433,14 +1433,10 @@ uint32_t StringSource::read_chain(uint8_t* out, uint32_t n) {
     return n;
 }
 
-void StringSource::skip(uint32_t n) {
+void StringSource::skip_in_chain(uint32_t n) {
     n = std::min(n, m_left);
     if (n == 0) return;
     m_left -= n;
-    if (m_flat != nullptr) {
-        m_flat += n;
-        return;
-    }
     uint8_t const* const area = m_rt.svdata.data();
     std::size_t const blocks = m_rt.svdata.size() / 8;
     std::size_t b = m_block;

@@ -53,7 +53,12 @@ public:
         return read_chain(out, n);
     }
     // Passes over up to n characters without copying them.
-    void skip(uint32_t n);
+    void skip(uint32_t n) {
+        if (m_flat == nullptr) return skip_in_chain(n);
+        n = n < m_left ? n : m_left;
+        m_flat += n;
+        m_left -= n;
+    }
     // The next characters that lie together (the rest of the current block, or of a flat
     // text), at most max of them (max >= 1 and characters left): their count goes to n.
     // The pointer is valid until the string text area next grows.
@@ -83,6 +88,7 @@ public:
 private:
     void start_other(uint8_t tag, uint32_t sarraye);
     uint32_t read_chain(uint8_t* out, uint32_t n);
+    void skip_in_chain(uint32_t n);
     void start_chain(uint16_t block) {
         m_block = block;
         m_in_block = 0;
