@@ -1,8 +1,8 @@
 // String functions whose arguments are decoded once (MID$ into a variable, INSTR and
-// LEN(LEFT$(...)) in expressions, CHR$ in a concatenation) against the byte path, which reads the arguments from the
-// code stream on every call: each listing runs both ways, in a loop so that the decoded
-// forms run after the first pass, and the variables, the error number and the error
-// position must come out the same.
+// LEN(LEFT$(...)) in expressions, CHR$ in a concatenation) against the byte path, which
+// reads the arguments from the code stream on every call: each listing runs both ways, in a
+// loop so that the decoded forms run after the first pass, and the variables, the error
+// number and the error position must come out the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +70,7 @@ TEST(DecodedCalls, GiveWhatTheByteReadersGive) {
         "LET {(+ f 0 #0 LEN(LEFT$($9, #7))) : t#0}, !3",
         "LET {(+ f 0 $1 CHR$(%1)) : t$0}, $2",
         "LET {(+ f 0 \"x\" CHR$(#321)) : t$0}, $2",  // the low byte of the number
+        "LET {(+ f 0 \"x\" CHR$(#200)) : t$0}, $2",
         "LET {(+ f 0 $1 CHR$(!1)) : t$0}, $1",
         "LET {(+ f 0 $9 CHR$(#65)) : t$0}, $2",
     };
