@@ -843,6 +843,9 @@ inline uint8_t* one_piece_room(TextInOnePiece& text, uint32_t length, uint32_t k
     return (free_bits & up_to_last) == 0;
 }
 
+[[gnu::noinline]] void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo const& z,
+                                         SourceOwner from, uint32_t n, unsigned move_error, unsigned skip_error);
+
 // Stores the first n characters of z's text over the old chain of x (descriptor d), the one
 // text being known to start the other, for a search that would start at block s. When every
 // block from s up to x's last is in use, the release would free x's blocks and the search
@@ -850,9 +853,6 @@ inline uint8_t* one_piece_room(TextInOnePiece& text, uint32_t length, uint32_t k
 // of the text is written (its end mark set), and the blocks no longer needed are given
 // back. x's memo then describes the new chain; its stamp and links are the caller's. False
 // when the search would take other blocks: then nothing has changed.
-[[gnu::noinline]] void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo const& z,
-                                         SourceOwner from, uint32_t n, unsigned move_error, unsigned skip_error);
-
 [[gnu::always_inline]] inline bool rewrite_known_start(Runtime& rt, uint8_t* d, uint32_t x_owner, ChainMemo& x,
                                                        ChainMemo const& z, SourceOwner from, uint32_t n, uint32_t s,
                                                        unsigned move_error, unsigned skip_error) {
@@ -928,7 +928,6 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
     remember_longer_chain(rt, x_owner, x, old_last, old_length, end.block, n);
 }
 
-
 // Remembers a temporary's chain after a copy of s characters from owner z_owner (0: a
 // text that is no variable or other temporary): when that was z's whole text and z's memo
 // still holds, each text is the start of the other.
@@ -998,6 +997,8 @@ bool store_temp_over_known_start(Runtime& rt, uint8_t* d, uint16_t number, uint1
     return true;
 }
 
+// Stores the source text for the variable with descriptor d: over its old chain where the
+// search would take it again, else by the release and the search.
 void write_variable(Runtime& rt, uint8_t* d, StringSource& source) {
     cover_area(rt);
     uint32_t const len = source.length();
