@@ -1039,8 +1039,12 @@ void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len)
     // A short text over a short text: both live in the descriptor, no block is involved.
     if (len <= 3 && descriptor_length(d) <= 3) {
         chain_memo::drop(rt, var_owner(number));
+        // chars may be this descriptor's own: all are read before any is written.
+        uint8_t const c0 = len > 0 ? chars[0] : 0, c1 = len > 1 ? chars[1] : 0, c2 = len > 2 ? chars[2] : 0;
         set_desc_length(d, len);
-        if (len > 0) std::memmove(d + 3, chars, len);  // chars may be this descriptor's own
+        if (len > 0) d[3] = c0;
+        if (len > 1) d[4] = c1;
+        if (len > 2) d[5] = c2;
         return;
     }
     StringSource source = text_source(rt, chars, len);
