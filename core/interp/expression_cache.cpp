@@ -282,8 +282,11 @@ bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
         if (r.r >= InterpState::numeric_temporaries) return false;
         uint16_t const operands_at = in.p;
         Peek texts = in;
-        if (!r.integer_mode && r.op == add_operator && text_operand(rt, texts, r.left) &&
-            r.left.kind == OperandKind::text && text_operand(rt, texts, r.right)) {
+        DecodedOperand left{}, right{};
+        if (!r.integer_mode && r.op == add_operator && text_operand(rt, texts, left) &&
+            left.kind == OperandKind::text && text_operand(rt, texts, right)) {
+            r.left = left;
+            r.right = right;
             in.p = texts.p;
             choose_concatenation(r);
         } else if (operand(rt, in, r.integer_mode, r.left) && operand(rt, in, r.integer_mode, r.right)) {
