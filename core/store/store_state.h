@@ -85,9 +85,10 @@ struct StoreState {
     // free-block searches skip 64 taken blocks at a time and find what a scan would find.
     std::vector<uint64_t> used_blocks;
     TempChainEnd temp_chain_end;
-    // Stores may write a text over the owner's old chain where the release-and-search would
-    // take the same blocks again. Off, every store releases and searches; the bytes are the
-    // same either way, which the tests check by running both.
+    // Stores may write a text over the owner's old chain, or only its end where the chain
+    // memos know the old text starts the new one, where the release-and-search would take
+    // the same blocks again. Off, every store releases and searches; the bytes are the same
+    // either way, which the tests check by running both.
     bool rewrite_in_place = true;
     // Chain memos of variables and temporaries, and for each block the owner whose memo
     // claimed it last: a walk over a block by any other store drops that owner's memo.
