@@ -54,6 +54,16 @@ inline bool one_starts_the_other(uint32_t x_owner, ChainMemo const& x, uint32_t 
            (z.prefix_owner == x_owner && z.prefix_stamp == x.stamp);
 }
 
+// Records that x's text, just stored from z's, is the start of z's text; and, when the two
+// are as long, that z's is the start of x's.
+inline void note_start_of(uint32_t x_owner, ChainMemo& x, uint32_t z_owner, ChainMemo& z) {
+    x.prefix_owner = z_owner;
+    x.prefix_stamp = z.stamp;
+    if (x.length != z.length) return;
+    z.prefix_owner = x_owner;
+    z.prefix_stamp = x.stamp;
+}
+
 }  // namespace chain_memo
 
 // Every memo becomes invalid: for anything that writes the string text area or string

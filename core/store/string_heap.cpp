@@ -719,6 +719,13 @@ void note_release(Runtime& rt, uint32_t f) {
     rt.temp_chain_end.temp = TempChainEnd::none;
 }
 
+// Sets block b's link to 0 and clears its used bit, as the release of its chain does.
+inline void unlink_block(Runtime& rt, uint32_t b) {
+    rt.svdata[8 * std::size_t{b}] = 0;
+    rt.svdata[8 * std::size_t{b} + 1] = 0;
+    rt.used_blocks[b / 64] &= ~block_bit(b);
+}
+
 // Takes the next free block after `last`, the full last block of the owner's chain, as the
 // fill would (with its errors when the search fails), links it and marks it the end.
 uint32_t take_next_block(Runtime& rt, uint32_t owner, uint32_t last, unsigned move_error, unsigned skip_error) {
@@ -898,10 +905,7 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
     }
     uint32_t const z_before_last = chars_per_block * (blocks_for(z.length) - 1);
     x.epoch = 0;
-    // The old last block waits for its link, as after the release.
-    v.area[8 * old_last] = 0;
-    v.area[8 * old_last + 1] = 0;
-    v.bits[old_last / 64] &= ~block_bit(old_last);
+    unlink_block(rt, old_last);  // the old last block waits for its link, as after the release
     if (used_in_last(old_length) == chars_per_block && n - old_length <= chars_per_block &&
         old_length >= z_before_last) {
         // A few characters from z's last block after a full last block: one block more.
@@ -931,19 +935,32 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
 // Remembers a temporary's chain after a copy of s characters from owner z_owner (0: a
 // text that is no variable or other temporary): when that was z's whole text and z's memo
 // still holds, each text is the start of the other.
+// The descriptor of a variable or temporary owner whose number is in its table.
+uint8_t* descriptor_of(Runtime& rt, uint32_t owner) {
+    if (owner >= ChainMemo::temp_owner_base) return &rt.ssvindex[6u * (owner - ChainMemo::temp_owner_base)];
+    return &rt.svindex[6u * (owner - 1)];
+}
+
+// Remembers a temporary's chain after a copy of s characters from owner z_owner (0: a
+// text that is no variable or other temporary): when that was z's whole text and z's memo
+// still holds, each text is the start of the other.
 void remember_copy(Runtime& rt, uint32_t t_owner, uint8_t const* d, uint32_t z_owner, uint32_t s) {
-    uint64_t const stamp = ++rt.memo_stamps;
-    remember_chain(rt, t_owner, d, stamp);
+    remember_chain(rt, t_owner, d, ++rt.memo_stamps);
     if (z_owner == 0) return;
-    bool const from_var = z_owner < ChainMemo::temp_owner_base;
-    uint32_t const index = from_var ? z_owner - 1 : z_owner - ChainMemo::temp_owner_base;
-    ChainMemo* const z = chain_memo::valid(rt, z_owner, from_var ? &rt.svindex[6u * index] : &rt.ssvindex[6u * index]);
+    ChainMemo* const z = chain_memo::valid(rt, z_owner, descriptor_of(rt, z_owner));
     ChainMemo* const x = chain_memo::valid(rt, t_owner, d);
-    if (z == nullptr || x == nullptr || z->length != s) return;
-    x->prefix_owner = z_owner;
-    x->prefix_stamp = z->stamp;
-    z->prefix_owner = t_owner;
-    z->prefix_stamp = stamp;
+    if (z != nullptr && x != nullptr && z->length == s) chain_memo::note_start_of(t_owner, *x, z_owner, *z);
+}
+
+// A temporary x (descriptor d, number tonum) copied from z, when x's old text and z's are
+// known to start alike (z's read as `from`). False: not done, nothing changed.
+[[gnu::always_inline]] inline bool copy_over_memo(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t t_owner, ChainMemo& x, uint32_t z_owner,
+                    ChainMemo& z, SourceOwner from) {
+    if (!rewrite_known_start(rt, d, t_owner, x, z, from, z.length, 0, 245, 244)) return false;
+    rt.temp_chain_end = {tonum, x.first, x.length, x.last, used_in_last(x.length)};
+    x.stamp = ++rt.memo_stamps;
+    chain_memo::note_start_of(t_owner, x, z_owner, z);
+    return true;
 }
 
 // A temporary (descriptor d) copied from a variable or another temporary, when the
@@ -957,17 +974,22 @@ bool copy_over_known_start(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t type
     uint32_t const z_owner = from_var ? var_owner(fromnum) : temp_owner(fromnum);
     ChainMemo* const x = chain_memo::valid(rt, t_owner, d);
     if (x == nullptr || x->length == 0) return false;
-    ChainMemo* const z = chain_memo::valid(rt, z_owner, from_var ? &rt.svindex[6u * fromnum] : &rt.ssvindex[6u * fromnum]);
+    ChainMemo* const z = chain_memo::valid(rt, z_owner, descriptor_of(rt, z_owner));
     if (z == nullptr || !chained(z_owner, z->length) || !chain_memo::one_starts_the_other(t_owner, *x, z_owner, *z))
         return false;
-    if (!rewrite_known_start(rt, d, t_owner, *x, *z, {type1, fromnum, 514, false}, z->length, 0, 245, 244))
+    return copy_over_memo(rt, d, tonum, t_owner, *x, z_owner, *z, {type1, fromnum, 514, false});
+}
+
+// Variable x (descriptor d) given the first n characters of temporary z (number temp), when
+// x's old text and z's are known to start alike. False: not done, nothing changed.
+[[gnu::always_inline]] inline bool store_over_memo(Runtime& rt, uint8_t* d, uint32_t v_owner, ChainMemo& x, uint32_t t_owner, ChainMemo& z,
+                     uint16_t temp, uint32_t n) {
+    uint32_t const s = std::min(rt.firstemptyblock, x.first);
+    if (!rewrite_known_start(rt, d, v_owner, x, z, {tag::string_temp, temp, 515, true}, n, s, 242, 243))
         return false;
-    rt.temp_chain_end = {tonum, x->first, x->length, x->last, used_in_last(x->length)};
-    x->stamp = ++rt.memo_stamps;
-    x->prefix_owner = z_owner;
-    x->prefix_stamp = z->stamp;
-    z->prefix_owner = t_owner;
-    z->prefix_stamp = x->stamp;
+    rt.firstemptyblock = x.last + 1;
+    x.stamp = ++rt.memo_stamps;
+    chain_memo::note_start_of(v_owner, x, t_owner, z);
     return true;
 }
 
@@ -983,18 +1005,7 @@ bool store_temp_over_known_start(Runtime& rt, uint8_t* d, uint16_t number, uint1
     if (z == nullptr) return false;
     uint32_t const n = std::min(z->length, rt.maxstringlen);
     if (n < 4 || !chain_memo::one_starts_the_other(v_owner, *x, t_owner, *z)) return false;
-    uint32_t const s = std::min(rt.firstemptyblock, x->first);
-    if (!rewrite_known_start(rt, d, v_owner, *x, *z, {tag::string_temp, temp, 515, true}, n, s, 242, 243))
-        return false;
-    rt.firstemptyblock = x->last + 1;
-    x->stamp = ++rt.memo_stamps;
-    x->prefix_owner = t_owner;
-    x->prefix_stamp = z->stamp;
-    if (n == z->length) {
-        z->prefix_owner = v_owner;
-        z->prefix_stamp = x->stamp;
-    }
-    return true;
+    return store_over_memo(rt, d, v_owner, *x, t_owner, *z, temp, n);
 }
 
 // Stores the source text for the variable with descriptor d: over its old chain where the
@@ -1061,13 +1072,7 @@ void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
     store_variable(rt, number, d, source);
     ChainMemo* const z = chain_memo::valid(rt, temp_owner(temp), &rt.ssvindex[6u * temp]);
     ChainMemo* const x = chain_memo::valid(rt, var_owner(number), d);
-    if (z == nullptr || x == nullptr) return;
-    x->prefix_owner = temp_owner(temp);
-    x->prefix_stamp = z->stamp;
-    if (x->length == z->length) {
-        z->prefix_owner = var_owner(number);
-        z->prefix_stamp = x->stamp;
-    }
+    if (z != nullptr && x != nullptr) chain_memo::note_start_of(var_owner(number), *x, temp_owner(temp), *z);
 }
 
 void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len) {
@@ -1158,28 +1163,41 @@ StringSource copy_source(Runtime& rt, OldChain const* pending, uint8_t type1, ui
 
 namespace {
 
-// An append of up to 6 characters (a function's result) to a temporary whose chain is its
-// own: they go into its last block, or into the next free block when that one is full.
-bool append_to_own_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t const* chars, uint32_t len) {
-    uint32_t const owner = temp_owner(tonum);
-    ChainMemo* const x = chain_memo::valid(rt, owner, d);
-    if (x == nullptr || x->length == 0 || x->length + len > 65535 || len > chars_per_block) return false;
-    uint32_t used = used_in_last(x->length);
-    if ((used != chars_per_block && used + len > chars_per_block) || inside_area(rt, chars)) return false;
-    uint32_t const length = x->length + len;
+// Whether len characters (a function's result) can be appended to temporary x's own chain
+// by append_few: up to 6, in its last block or in one block more after a full one.
+[[gnu::always_inline]] inline bool few_to_append(Runtime const& rt, ChainMemo const& x, uint8_t const* chars, uint32_t len) {
+    uint32_t const used = used_in_last(x.length);
+    return x.length > 0 && x.length + len <= 65535 && len <= chars_per_block &&
+           (used == chars_per_block || used + len <= chars_per_block) && !inside_area(rt, chars);
+}
+
+// Appends them (few_to_append holds): into the last block, or into the next free block when
+// that one is full.
+[[gnu::always_inline]] inline void append_few(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t owner, ChainMemo& x, uint8_t const* chars,
+                uint32_t len) {
+    uint32_t used = used_in_last(x.length);
+    uint32_t const length = x.length + len;
     set_desc_length(d, length);
     if (used + len > chars_per_block) {
         // The search for the next block may fail, as it would after the descriptor was written.
-        x->epoch = 0;
+        x.epoch = 0;
         cover_area(rt);
-        x->last = take_next_block(rt, owner, x->last, 245, 244);
-        x->epoch = rt.memo_epoch;
+        x.last = take_next_block(rt, owner, x.last, 245, 244);
+        x.epoch = rt.memo_epoch;
         used = 0;
     }
-    copy_few(rt.svdata.data() + 8 * std::size_t{x->last} + 2 + used, chars, len);
-    x->length = length;
-    x->prefix_owner = 0;
-    rt.temp_chain_end = {tonum, x->first, length, x->last, used + len};
+    copy_few(rt.svdata.data() + 8 * std::size_t{x.last} + 2 + used, chars, len);
+    x.length = length;
+    x.prefix_owner = 0;
+    rt.temp_chain_end = {tonum, x.first, length, x.last, used + len};
+}
+
+// An append of a few characters to a temporary whose chain is its own.
+bool append_to_own_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t const* chars, uint32_t len) {
+    uint32_t const owner = temp_owner(tonum);
+    ChainMemo* const x = chain_memo::valid(rt, owner, d);
+    if (x == nullptr || !few_to_append(rt, *x, chars, len)) return false;
+    append_few(rt, d, tonum, owner, *x, chars, len);
     return true;
 }
 
@@ -1272,12 +1290,12 @@ namespace {
 
 // A = A + X where the temporary already holds A's text and both chains are the heap's own,
 // and X is a few characters: the copy of A into the temporary leaves every byte as it is,
-// and the append and the store write X at the ends of both chains. The steps keep their
-// order, so a search for a block that fails leaves what it leaves in the three calls. False,
+// and the append and the store write X at the ends of both chains. The three steps are
+// those of stringtosv and putstring_from_temp without their lookups, in their order. False,
 // with nothing changed, for any other case.
 bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t const* chars, uint32_t len,
                            uint16_t store_at) {
-    if (number >= rt.svindexmax || temp >= rt.ssvindexmax || len > chars_per_block) return false;
+    if (number >= rt.svindexmax || temp >= rt.ssvindexmax) return false;
     uint8_t* const vd = &rt.svindex[6u * number];
     uint8_t* const td = &rt.ssvindex[6u * temp];
     uint32_t const v_owner = var_owner(number);
@@ -1285,59 +1303,36 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
     ChainMemo* const v = chain_memo::valid(rt, v_owner, vd);
     ChainMemo* const t = chain_memo::valid(rt, t_owner, td);
     if (v == nullptr || t == nullptr || v->length < 4 || t->length != v->length ||
-        !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v))
+        !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v) || v->length + len > rt.maxstringlen ||
+        !few_to_append(rt, *t, chars, len))
         return false;
-    uint32_t const length = v->length;
-    uint32_t const used = used_in_last(length);
-    bool const new_block = used + len > chars_per_block;
-    if ((new_block && used != chars_per_block) || length + len > rt.maxstringlen || inside_area(rt, chars) ||
-        !taken_up_to(rt, 0, t->last))
-        return false;
-    // The copy: the temporary's blocks are taken again for the same text.
-    note_release(rt, t->first);
-    t->stamp = ++rt.memo_stamps;
-    // The append.
-    uint32_t const total = length + len;
-    set_desc_length(td, total);
-    if (new_block) {
-        t->epoch = 0;
-        cover_area(rt);
-        t->last = take_next_block(rt, t_owner, t->last, 245, 244);
-        t->epoch = rt.memo_epoch;
-    }
-    uint32_t const at = new_block ? 0 : used;
-    copy_few(rt.svdata.data() + 8 * std::size_t{t->last} + 2 + at, chars, len);
-    t->length = total;
-    rt.temp_chain_end = {temp, t->first, total, t->last, at + len};
-    // The store of the temporary into the variable.
+    if (!copy_over_memo(rt, td, temp, t_owner, *t, v_owner, *v, {tag::string_var, number, 514, false})) return false;
+    // X goes after the characters of the last blocks, or at the start of one block more.
+    bool const new_block = used_in_last(t->length) == chars_per_block;
+    uint32_t const at = new_block ? 0 : used_in_last(t->length);
+    append_few(rt, td, temp, t_owner, *t, chars, len);
+    // The store of the temporary into the variable: its old text is the temporary's start,
+    // so only X is written, as store_over_memo would, but without reading it back from the
+    // temporary's chain.
     rt.runpoint = store_at;
-    v->prefix_owner = t_owner;
-    v->prefix_stamp = t->stamp;
-    t->prefix_owner = 0;
     if (!taken_up_to(rt, std::min(rt.firstemptyblock, v->first), v->last)) {
         putstring_from_temp(rt, number, temp);
         return true;
     }
     note_release(rt, v->first);
-    set_desc_length(vd, total);
+    set_desc_length(vd, t->length);
     if (new_block) {
         v->epoch = 0;
-        // The old last block waits for its link, as after the release.
-        rt.svdata[8 * std::size_t{v->last}] = 0;
-        rt.svdata[8 * std::size_t{v->last} + 1] = 0;
-        rt.used_blocks[v->last / 64] &= ~block_bit(v->last);
+        unlink_block(rt, v->last);  // the old last block waits for its link, as after the release
         v->last = take_next_block(rt, v_owner, v->last, 242, 243);
         v->epoch = rt.memo_epoch;
     }
     copy_few(rt.svdata.data() + 8 * std::size_t{v->last} + 2 + at, chars, len);
-    if (v->in_one_piece) add_to_one_piece(rt.var_texts[number], length, chars, len);
-    v->length = total;
+    if (v->in_one_piece) add_to_one_piece(rt.var_texts[number], v->length, chars, len);
+    v->length = t->length;
     rt.firstemptyblock = v->last + 1;
     v->stamp = ++rt.memo_stamps;
-    v->prefix_owner = t_owner;
-    v->prefix_stamp = t->stamp;
-    t->prefix_owner = v_owner;
-    t->prefix_stamp = v->stamp;
+    chain_memo::note_start_of(v_owner, *v, t_owner, *t);
     return true;
 }
 
