@@ -414,35 +414,36 @@ void run_concatenation_onto_variable(Runtime& rt, StatementPlan const& plan) {
     rt.runpoint = a.end;
 }
 
-template <bool WithBlock>
-void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
-    auto const& a = static_cast<StringAssignment const&>(plan);
+// The text a string function builds in a work text (`build` runs it) stored into the
+// assignment's variable.
+template <bool WithBlock, typename Build>
+void store_function_text(Runtime& rt, StringAssignment const& a, Build build) {
     if constexpr (WithBlock) run_decoded_block(rt, *a.block);
     rt.runpoint = a.args_at;
     ScratchText text(rt);
     {
         NestedOperand nested(rt);
-        FnResult result;
-        result.text = text.get();
-        a.fn(rt, a.source, result);
+        build(*text);
     }
     rt.runpoint = a.end;
     putstring(rt, a.target, text->chars, text->len);
+}
+
+template <bool WithBlock>
+void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<StringAssignment const&>(plan);
+    store_function_text<WithBlock>(rt, a, [&](Text& text) {
+        FnResult result;
+        result.text = &text;
+        a.fn(rt, a.source, result);
+    });
 }
 
 // B$ = MID$(text, start, count) with plain arguments: the function runs from them.
 template <bool WithBlock>
 void run_mid_to_variable(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<StringAssignment const&>(plan);
-    if constexpr (WithBlock) run_decoded_block(rt, *a.block);
-    rt.runpoint = a.args_at;
-    ScratchText text(rt);
-    {
-        NestedOperand nested(rt);
-        mid_call(rt, a.call, a.count_kind, a.count, *text);
-    }
-    rt.runpoint = a.end;
-    putstring(rt, a.target, text->chars, text->len);
+    store_function_text<WithBlock>(rt, a, [&](Text& text) { mid_call(rt, a.call, a.count_kind, a.count, text); });
 }
 
 constexpr uint16_t mid_function = 104;
