@@ -143,6 +143,22 @@ double instr_in_place(Runtime& rt, StringSource& text, StringSource& pattern, do
 
 }  // namespace
 
+namespace {
+
+// LEFT$'s count of a text of `length` characters (a fractional n is cut, a negative one 0).
+uint32_t left_count(uint32_t length, double n) { return length >= n ? count_of(n, length) : length; }
+
+// MID$ of a text read in place, into out.
+[[gnu::always_inline]] inline void mid_in_place(StringSource& s, double start, uint32_t count, Text& out) {
+    uint32_t const length = s.length();
+    if (start > length) return;
+    uint32_t const from = static_cast<uint32_t>(start) - 1;
+    s.skip(from);
+    out.len = s.read(out.chars, count < length - from ? count : length - from);
+}
+
+}  // namespace
+
 double instr_call(Runtime& rt, DecodedOperand const& o, Text*) {
     // Where the handler stands after each argument, when a text's number is out of range.
     rt.runpoint = static_cast<uint16_t>(o.args_at + 3);
@@ -156,8 +172,7 @@ double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work) {
     double const n = plain_value(o.sub_kind, o.at);
     rt.runpoint = o.after;
     StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
-    uint32_t const length = s.length();
-    uint32_t const count = length >= n ? count_of(n, length) : length;
+    uint32_t const count = left_count(s.length(), n);
     // A text in one piece cannot fail to be read, so it need not be copied to be measured.
     return s.flat() != nullptr ? count : s.read(work->chars, count);
 }
@@ -175,12 +190,8 @@ void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void
     uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
     rt.runpoint = o.after;
     StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
-    uint32_t const length = s.length();
     out.len = 0;
-    if (start > length) return;
-    uint32_t const from = static_cast<uint32_t>(start) - 1;
-    s.skip(from);
-    out.len = s.read(out.chars, count < length - from ? count : length - from);
+    mid_in_place(s, start, count, out);
 }
 
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
@@ -232,8 +243,7 @@ void rtfleft(Runtime& rt, uint16_t, FnResult& result) {
     if (take_plain_string(rt, t, index)) {
         double const n = number_argument(rt);
         StringSource s = plain_string(rt, t, index);
-        uint32_t const length = s.length();
-        out->len = s.read(out->chars, length >= n ? count_of(n, length) : length);
+        out->len = s.read(out->chars, left_count(s.length(), n));
         return;
     }
     text_argument(rt, *out);
@@ -264,11 +274,7 @@ void rtfmid(Runtime& rt, uint16_t, FnResult& result) {
     uint32_t const count = count_of(number_argument(rt), text_count_limit);
     if (plain) {
         StringSource s = plain_string_from_anywhere(rt, t, index);
-        uint32_t const length = s.length();
-        if (start > length) return;
-        uint32_t const from = static_cast<uint32_t>(start) - 1;
-        s.skip(from);
-        out->len = s.read(out->chars, count < length - from ? count : length - from);
+        mid_in_place(s, start, count, *out);
         return;
     }
     uint32_t const length = out->len;
