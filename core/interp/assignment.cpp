@@ -448,23 +448,6 @@ void run_mid_to_variable(Runtime& rt, StatementPlan const& plan) {
 
 constexpr uint16_t mid_function = 104;
 
-// MID$'s arguments at `at`, when they are a text read in place and two plain numbers.
-bool decode_mid_arguments(Runtime& rt, uint16_t at, StringAssignment& out) {
-    auto tag_at = [&](uint16_t p) { return rt.runtime[p]; };
-    auto index_at = [&](uint16_t p) { return code::peek_word(rt, static_cast<uint16_t>(p + 1)); };
-    uint8_t const t = tag_at(at);
-    if (t != tag::string_var && t != tag::string_temp && t != tag::string_literal) return false;
-    uint16_t const start = static_cast<uint16_t>(at + 3);
-    uint16_t const count = static_cast<uint16_t>(at + 6);
-    if (!rt.exprcache.plain_operand(rt, tag_at(start), index_at(start), out.call.sub_kind, out.call.at) ||
-        !rt.exprcache.plain_operand(rt, tag_at(count), index_at(count), out.count_kind, out.count))
-        return false;
-    out.call.arg_tags[0] = t;
-    out.call.arg_indexes[0] = index_at(at);
-    out.call.after = static_cast<uint16_t>(at + 9);
-    return true;
-}
-
 bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     uint16_t p = at;
     if (!decode_block(rt, p, out.block)) return false;
@@ -487,7 +470,8 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     out.end = static_cast<uint16_t>(q + 5);
     bool const with_block = out.block != nullptr;
     if (out.fn == nullptr) out.run = with_block ? run_temp_to_variable<true> : run_temp_to_variable<false>;
-    else if (out.source == mid_function && decode_mid_arguments(rt, out.args_at, out))
+    else if (out.source == mid_function &&
+             rt.exprcache.decode_mid_arguments(rt, out.args_at, out.call, out.count_kind, out.count))
         out.run = with_block ? run_mid_to_variable<true> : run_mid_to_variable<false>;
     else out.run = with_block ? run_function_to_variable<true> : run_function_to_variable<false>;
     return true;

@@ -138,6 +138,13 @@ bool plain_text_argument(Peek& in, uint8_t& t, uint16_t& index) {
     return t == tag::string_var || t == tag::string_temp || t == tag::string_literal;
 }
 
+// A numeric argument whose storage can be pointed at.
+bool plain_number_argument(Runtime& rt, Peek& in, OperandKind& kind, void const*& at) {
+    uint8_t const t = in.byte();
+    uint16_t const index = in.word();
+    return plain(rt, t, index, false, kind, at);
+}
+
 // LEN of a string variable or temporary: its length is read from the descriptor, which
 // stays where it is for as long as the program is loaded. LEN of a string function: the
 // function is called straight into a work text.
@@ -151,10 +158,8 @@ bool string_length_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
         out.args_at = arg.p;
         if (i == left_function) {  // LEN(LEFT$(text, n)) with plain arguments
             Peek args = arg;
-            uint8_t nt = 0;
-            uint16_t ni = 0;
             if (plain_text_argument(args, out.arg_tags[0], out.arg_indexes[0]) &&
-                (nt = args.byte(), ni = args.word(), plain(rt, nt, ni, false, out.sub_kind, out.at)))
+                plain_number_argument(rt, args, out.sub_kind, out.at))
                 out.call = left_length_call;
         }
         arg.p = in.p;
@@ -234,9 +239,7 @@ bool text_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
         out.args_at = in.p;
         if (out.slot == chr_function) {  // CHR$ of a plain number
             Peek arg = in;
-            uint8_t const t = arg.byte();
-            uint16_t const i = arg.word();
-            if (plain(rt, t, i, false, out.sub_kind, out.at)) out.call = chr_call;
+            if (plain_number_argument(rt, arg, out.sub_kind, out.at)) out.call = chr_call;
         }
         in.p = static_cast<uint16_t>(in.p - 3);
         if (!skip_operand(in, 0)) return false;
@@ -267,6 +270,16 @@ bool ExpressionCache::step_over_operand(Runtime& rt, uint16_t& at) {
 
 bool ExpressionCache::plain_operand(Runtime& rt, uint8_t t, uint16_t index, OperandKind& kind, void const*& at) {
     return plain(rt, t, index, false, kind, at);
+}
+
+bool ExpressionCache::decode_mid_arguments(Runtime& rt, uint16_t at, DecodedOperand& call, OperandKind& count_kind,
+                                           void const*& count) {
+    Peek in{rt, at};
+    if (!plain_text_argument(in, call.arg_tags[0], call.arg_indexes[0]) ||
+        !plain_number_argument(rt, in, call.sub_kind, call.at) || !plain_number_argument(rt, in, count_kind, count))
+        return false;
+    call.after = in.p;
+    return true;
 }
 
 bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {

@@ -230,6 +230,11 @@ public:
     // The block at `at` without running it, for statements that decode themselves; and
     // its records run.
     bool plain_operand(Runtime& rt, uint8_t t, uint16_t index, OperandKind& kind, void const*& at);
+    // MID$'s arguments at `at`, when they are a text read in place (into call.arg_tags[0] and
+    // arg_indexes[0]) and two plain numbers (the start into call.at/sub_kind, the count into
+    // count/count_kind); call.after becomes where they end.
+    bool decode_mid_arguments(Runtime& rt, uint16_t at, DecodedOperand& call, OperandKind& count_kind,
+                              void const*& count);
     // Decodes the floating-mode operand at `at` (plain, element or numeric function) and
     // moves `at` past it; false when it needs the general reader.
     bool decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out);
