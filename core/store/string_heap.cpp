@@ -1230,10 +1230,8 @@ namespace {
     uint32_t const t_owner = temp_owner(tonum);
     // An append keeps the memo of a temporary whose chain was its own: its text still
     // starts the same.
-    ChainMemo kept{};
     ChainMemo* const memo = addnew != 0 ? chain_memo::valid(rt, t_owner, d) : nullptr;
-    if (memo != nullptr) kept = *memo;
-    chain_memo::drop(rt, t_owner);
+    chain_memo::drop(rt, t_owner);  // dropped, its last block and stamp stay as they were
     uint32_t const z_owner = type1 == tag::string_var                        ? var_owner(fromnum)
                              : type1 == tag::string_temp && fromnum != tonum ? temp_owner(fromnum)
                                                                              : 0;
@@ -1267,7 +1265,7 @@ namespace {
         else release_recorded(AreaView(rt), chain, 0);
     }
     if (!in_place) {
-        at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, tonum, l0, kept.epoch != 0 ? &kept : nullptr);
+        at = addnew == 0 ? start_temp_chain(rt, d) : end_of_temp_chain(rt, d, tonum, l0, memo);
         at = fill_chain(rt, at, source, s, 245, 244);
     }
     if (total > 0) {
@@ -1277,10 +1275,10 @@ namespace {
     if (addnew == 0) {
         remember_copy(rt, t_owner, d, z_owner, s);
     } else if (memo != nullptr && l0 > 0) {
-        remember_longer_chain(rt, t_owner, *memo, kept.last, l0, at.block, total);
+        remember_longer_chain(rt, t_owner, *memo, memo->last, l0, at.block, total);
         memo->prefix_owner = 0;
     } else if (memo != nullptr) {
-        remember_chain(rt, t_owner, d, kept.stamp);
+        remember_chain(rt, t_owner, d, memo->stamp);
     }
 }
 
