@@ -93,6 +93,20 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
     return text->len;
 }
 
+// LEN of a string variable or temporary, from its descriptor, with the 2048 cut.
+inline double decoded_string_length(Runtime& rt, DecodedOperand const& o) {
+    uint8_t const* d = static_cast<uint8_t const*>(o.at);
+    uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
+    return length < rt.maxstringlen ? length : rt.maxstringlen;
+}
+
+// A numeric function of one plain argument (INT, SIN, ...), rounded to single.
+inline double decoded_unary_value(Runtime& rt, DecodedOperand const& o) {
+    double x = plain_value(o.sub_kind, o.at);
+    rt.runpoint = o.after;  // where a maths error is reported
+    return to_single(o.unary(rt, x));
+}
+
 [[gnu::always_inline]] inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     switch (o.kind) {
     case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
@@ -102,19 +116,11 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
     case OperandKind::single_element: return single_element_value(rt, o);
     case OperandKind::int_element: return int_element_value(rt, o);
     case OperandKind::function: return decoded_function_value(rt, o);
-    case OperandKind::string_length: {
-        uint8_t const* d = static_cast<uint8_t const*>(o.at);
-        uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
-        return length < rt.maxstringlen ? length : rt.maxstringlen;
-    }
+    case OperandKind::string_length: return decoded_string_length(rt, o);
     case OperandKind::text_function_length: return decoded_text_function_length(rt, o);
     case OperandKind::text:
     case OperandKind::text_function: break;  // only concatenations have them
-    case OperandKind::unary_function: {
-        double x = plain_value(o.sub_kind, o.at);
-        rt.runpoint = o.after;  // where a maths error is reported
-        return to_single(o.unary(rt, x));
-    }
+    case OperandKind::unary_function: return decoded_unary_value(rt, o);
     }
     return 0;
 }

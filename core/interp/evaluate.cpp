@@ -273,14 +273,19 @@ inline int16_t int_op(int16_t l, int16_t r) {
     else return l != r ? -1 : 0;
 }
 
-// How a record reads an operand: from plain storage, as a single or integer element, or
-// (any) through decoded_value for every decoded kind.
-enum class Access : uint8_t { plain, single_element, int_element, any };
+// How a record reads an operand: from plain storage, as a single or integer element, as one
+// of the decoded function kinds, or (any) through decoded_value for every decoded kind. The
+// kind is settled when the record is decoded, so the handler makes no choice at run time.
+enum class Access : uint8_t { plain, single_element, int_element, function, unary, length, text_length, any };
 
 Access access_of(OperandKind k) {
     switch (k) {
     case OperandKind::single_element: return Access::single_element;
     case OperandKind::int_element: return Access::int_element;
+    case OperandKind::function: return Access::function;
+    case OperandKind::unary_function: return Access::unary;
+    case OperandKind::string_length: return Access::length;
+    case OperandKind::text_function_length: return Access::text_length;
     default: return k < OperandKind::single_element ? Access::plain : Access::any;
     }
 }
@@ -290,6 +295,10 @@ inline T operand_value(Runtime& rt, DecodedOperand const& o) {
     if constexpr (A == Access::plain) return load<T>(o.kind, o.at);
     else if constexpr (A == Access::single_element) return single_element_value(rt, o);
     else if constexpr (A == Access::int_element) return int_element_value(rt, o);
+    else if constexpr (A == Access::function) return decoded_function_value(rt, o);
+    else if constexpr (A == Access::unary) return decoded_unary_value(rt, o);
+    else if constexpr (A == Access::length) return decoded_string_length(rt, o);
+    else if constexpr (A == Access::text_length) return decoded_text_function_length(rt, o);
     else return decoded_value(rt, o);
 }
 
@@ -364,6 +373,10 @@ RecordHandler by_right_access(Access r, uint8_t op, bool integer) {
     case Access::plain: return Pick<L, Access::plain>::of(op, integer);
     case Access::single_element: return Pick<L, Access::single_element>::of(op, integer);
     case Access::int_element: return Pick<L, Access::int_element>::of(op, integer);
+    case Access::function: return Pick<L, Access::function>::of(op, integer);
+    case Access::unary: return Pick<L, Access::unary>::of(op, integer);
+    case Access::length: return Pick<L, Access::length>::of(op, integer);
+    case Access::text_length: return Pick<L, Access::text_length>::of(op, integer);
     default: return Pick<L, Access::any>::of(op, integer);
     }
 }
@@ -374,6 +387,10 @@ RecordHandler by_access(Access l, Access r, uint8_t op, bool integer) {
     case Access::plain: return by_right_access<Pick, Access::plain>(r, op, integer);
     case Access::single_element: return by_right_access<Pick, Access::single_element>(r, op, integer);
     case Access::int_element: return by_right_access<Pick, Access::int_element>(r, op, integer);
+    case Access::function: return by_right_access<Pick, Access::function>(r, op, integer);
+    case Access::unary: return by_right_access<Pick, Access::unary>(r, op, integer);
+    case Access::length: return by_right_access<Pick, Access::length>(r, op, integer);
+    case Access::text_length: return by_right_access<Pick, Access::text_length>(r, op, integer);
     default: return by_right_access<Pick, Access::any>(r, op, integer);
     }
 }
