@@ -416,13 +416,17 @@ void run_concatenation_onto_variable(Runtime& rt, StatementPlan const& plan) {
 
 // The text a string function builds in a work text (`build` runs it) stored into the
 // assignment's variable.
-template <bool WithBlock, typename Build>
+// `Nests`: whether the function reads its arguments from the code stream, where they may
+// carry operands of their own (plain decoded arguments do not).
+template <bool WithBlock, bool Nests, typename Build>
 void store_function_text(Runtime& rt, StringAssignment const& a, Build build) {
     if constexpr (WithBlock) run_decoded_block(rt, *a.block);
     rt.runpoint = a.args_at;
     ScratchText text(rt);
-    {
+    if constexpr (Nests) {
         NestedOperand nested(rt);
+        build(*text);
+    } else {
         build(*text);
     }
     rt.runpoint = a.end;
@@ -432,7 +436,7 @@ void store_function_text(Runtime& rt, StringAssignment const& a, Build build) {
 template <bool WithBlock>
 void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<StringAssignment const&>(plan);
-    store_function_text<WithBlock>(rt, a, [&](Text& text) {
+    store_function_text<WithBlock, true>(rt, a, [&](Text& text) {
         FnResult result;
         result.text = &text;
         a.fn(rt, a.source, result);
@@ -443,7 +447,7 @@ void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
 template <bool WithBlock>
 void run_mid_to_variable(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<StringAssignment const&>(plan);
-    store_function_text<WithBlock>(rt, a, [&](Text& text) { mid_call(rt, a.call, a.count_kind, a.count, text); });
+    store_function_text<WithBlock, false>(rt, a, [&](Text& text) { mid_call(rt, a.call, a.count_kind, a.count, text); });
 }
 
 constexpr uint16_t mid_function = 104;

@@ -57,11 +57,13 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
 }
 
 // A numeric function called with its arguments in the code stream, as getdata calls it.
+// A call from plain arguments (o.call) reads no operand that nests further, and blocks run
+// at the statement's own level, so it needs no nesting check of its own.
 [[gnu::noinline]] inline double decoded_function_value(Runtime& rt, DecodedOperand const& o) {
     if (o.fn == nullptr) return 0;  // no such function: nothing is read
     rt.runpoint = o.args_at;
-    NestedOperand nested(rt);
     if (o.call != nullptr) return o.call(rt, o, nullptr);
+    NestedOperand nested(rt);
     FnResult result;
     o.fn(rt, o.slot, result);
     constexpr uint16_t system_function = 35;  // the one whose value is not rounded to single
@@ -83,10 +85,13 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
 // nesting levels) without their dispatch.
 [[gnu::noinline]] inline double decoded_text_function_length(Runtime& rt, DecodedOperand const& o) {
     rt.runpoint = o.args_at;
+    if (o.call != nullptr) {
+        ScratchText text(rt);
+        return o.call(rt, o, text.get());
+    }
     NestedOperand len_operand(rt);
     ScratchText text(rt);
     NestedOperand function_operand(rt);
-    if (o.call != nullptr) return o.call(rt, o, text.get());
     FnResult result;
     result.text = text.get();
     o.fn(rt, o.slot, result);

@@ -534,11 +534,11 @@ Text const* concatenation_right(Runtime& rt, DecodedRecord const& rec) {
     rt.runpoint = rec.right.args_at;
     Text& buffer = *rt.name2;
     buffer.len = 0;
-    NestedOperand nested(rt);
-    if (rec.right.call != nullptr) {
+    if (rec.right.call != nullptr) {  // plain arguments: no nesting check, as for numeric calls
         rec.right.call(rt, rec.right, &buffer);
         return &buffer;
     }
+    NestedOperand nested(rt);
     FnResult result;
     result.text = &buffer;
     rec.right.fn(rt, rec.right.slot, result);

@@ -1304,7 +1304,13 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
         !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v) || v->length + len > rt.maxstringlen ||
         !few_to_append(rt, *t, chars, len))
         return false;
-    if (!copy_over_memo(rt, td, temp, t_owner, *t, v_owner, *v, {tag::string_var, number, 514, false})) return false;
+    // With every block from the first up to both last blocks in use, the copy's release and
+    // search take the temporary's blocks again, and the store's those of the variable (the
+    // append between them only takes blocks).
+    if (!taken_up_to(rt, 0, std::max(t->last, v->last))) return false;
+    // The copy: the same text over the same blocks.
+    note_release(rt, t->first);
+    t->stamp = ++rt.memo_stamps;
     // X goes after the characters of the last blocks, or at the start of one block more.
     bool const new_block = used_in_last(t->length) == chars_per_block;
     uint32_t const at = new_block ? 0 : used_in_last(t->length);
@@ -1313,10 +1319,6 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
     // so only X is written, as store_over_memo would, but without reading it back from the
     // temporary's chain.
     rt.runpoint = store_at;
-    if (!taken_up_to(rt, std::min(rt.firstemptyblock, v->first), v->last)) {
-        putstring_from_temp(rt, number, temp);
-        return true;
-    }
     note_release(rt, v->first);
     set_desc_length(vd, t->length);
     if (new_block) {
