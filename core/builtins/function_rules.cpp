@@ -22,20 +22,7 @@ float fix_value(double x) {
 double instr_of(uint8_t const* s, uint32_t slen, uint8_t const* t, uint32_t tlen, double start) {
     if (tlen == 0) return start;
     if (start > slen) return 0;
-    std::size_t const from = static_cast<std::size_t>(start) - 1;
-    if (tlen > slen - from) return 0;
-    // The library finds the first character; patterns are short, so the rest is compared here.
-    uint8_t const* at = s + from;
-    uint8_t const* const end = s + (slen - tlen) + 1;  // positions where the pattern still fits
-    while (at < end) {
-        at = static_cast<uint8_t const*>(std::memchr(at, t[0], static_cast<std::size_t>(end - at)));
-        if (at == nullptr) return 0;
-        uint32_t k = 1;
-        while (k < tlen && at[k] == t[k]) ++k;
-        if (k == tlen) return static_cast<double>(at - s + 1);
-        ++at;
-    }
-    return 0;
+    return instr_from(s, slen, t, tlen, static_cast<uint32_t>(start) - 1);
 }
 
 int32_t bios_ticks(std::tm const& local, long microseconds) {

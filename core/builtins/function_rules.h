@@ -2,6 +2,7 @@
 // The value rules of the built-in functions, as pure functions of their arguments, so that
 // the handlers only read operands and deliver results.
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 // Counts that produce text (MID$, STRING$, SPACE$) are limited to this many characters.
@@ -27,6 +28,25 @@ inline constexpr uint32_t text_count_limit = 2048;
 // INSTR: the 1-based position of t in s searching from `start` (already through start_of),
 // `start` itself for an empty t, 0 when t does not occur.
 [[nodiscard]] double instr_of(uint8_t const* s, uint32_t slen, uint8_t const* t, uint32_t tlen, double start);
+
+// The same from the 0-based position `from` (at most slen): 1 + where t starts, 0 when it
+// does not occur.
+[[nodiscard]] inline uint32_t instr_from(uint8_t const* s, uint32_t slen, uint8_t const* t, uint32_t tlen, uint32_t from) {
+    if (tlen == 0) return from + 1;
+    if (tlen > slen - from) return 0;
+    // The library finds the first character; patterns are short, so the rest is compared here.
+    uint8_t const* at = s + from;
+    uint8_t const* const end = s + (slen - tlen) + 1;  // positions where the pattern still fits
+    while (at < end) {
+        at = static_cast<uint8_t const*>(std::memchr(at, t[0], static_cast<std::size_t>(end - at)));
+        if (at == nullptr) return 0;
+        uint32_t k = 1;
+        while (k < tlen && at[k] == t[k]) ++k;
+        if (k == tlen) return static_cast<uint32_t>(at - s + 1);
+        ++at;
+    }
+    return 0;
+}
 
 // The random number generator: the classic 15-bit linear congruential generator, so every
 // platform produces the same sequence from the same seed (1 by default).

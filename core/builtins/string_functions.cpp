@@ -165,6 +165,9 @@ double instr_call(Runtime& rt, DecodedOperand const& o, Text*) {
     StringSource text = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
     rt.runpoint = static_cast<uint16_t>(o.args_at + 6);
     StringSource pattern = plain_string(rt, o.arg_tags[1], o.arg_indexes[1]);
+    if (text.flat() != nullptr && pattern.flat() != nullptr)  // searched where they are
+        return instr_from(text.flat(), std::min(text.length(), Text::capacity), pattern.flat(),
+                          std::min(pattern.length(), Text::capacity), 0);
     return static_cast<float>(to_single(instr_in_place(rt, text, pattern, 1)));
 }
 

@@ -62,6 +62,9 @@ TEST(DecodedCalls, GiveWhatTheByteReadersGive) {
         "LET {(+ f 0 #0 INSTR($1, \"\")) : t#0}, !3",
         "LET {(+ f 0 #0 INSTR($9, \"a\")) : t#0}, !3",
         "LET {(+ f 0 #0 INSTR($1, $9)) : t#0}, !3",
+        "LET {(+ f 0 #0 INSTR($4, \"a\")) : t#0}, !3",  // $4 is empty
+        "LET {(+ f 0 #0 INSTR($4, \"\")) : t#0}, !3",
+        "LET {(+ f 0 #0 INSTR(\"xyQRz\", \"Rz\")) : t#0}, !3",
         "LET {(+ f 0 #0 LEN(LEFT$($1, #5))) : t#0}, !3",
         "LET {(+ f 0 #0 LEN(LEFT$($1, #500))) : t#0}, !3",
         "LET {(+ f 0 #0 LEN(LEFT$($1, #-2))) : t#0}, !3",
