@@ -123,7 +123,8 @@ void moresvdata(Runtime& rt, uint32_t theneed) {
     rt.svdatamax += theneed;
 }
 
-[[nodiscard]] inline bool beyond_limit(Runtime const& rt, uint32_t c) { return c >= usable_blocks(rt); }
+// The same test as c >= usable_blocks(rt), without the division.
+[[nodiscard]] inline bool beyond_limit(Runtime const& rt, uint32_t c) { return 8 * uint64_t{c} + 16 > rt.svdatamax; }
 
 // The candidate block c lies beyond the usable area: the Windows flavour grows it, the DOS
 // flavour's area is exhausted and the run ends with `error`.
@@ -160,14 +161,14 @@ inline void copy_chars(uint8_t* to, uint8_t const* from, uint32_t n) {
 
 // Up to 6 characters in at most two overlapping moves of each size.
 [[gnu::always_inline]] inline void copy_few(uint8_t* to, uint8_t const* from, uint32_t n) {
-    if (n >= 4) {
+    if (n == 1) {  // the most common: a character appended
+        to[0] = from[0];
+    } else if (n >= 4) {
         std::memcpy(to, from, 4);
         std::memcpy(to + n - 2, from + n - 2, 2);
     } else if (n >= 2) {
         std::memcpy(to, from, 2);
         to[n - 1] = from[n - 1];
-    } else if (n == 1) {
-        to[0] = from[0];
     }
 }
 
@@ -840,7 +841,7 @@ inline uint8_t* one_piece_room(TextInOnePiece& text, uint32_t length, uint32_t k
 // then takes that chain's blocks again, in order.
 [[gnu::always_inline]] inline bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
     std::size_t const last_word = last / 64;
-    if (last >= usable_blocks(rt) || last_word >= rt.used_blocks.size()) return false;
+    if (beyond_limit(rt, last) || last_word >= rt.used_blocks.size()) return false;
     uint64_t const* const bits = rt.used_blocks.data();
     std::size_t w = s / 64;
     uint64_t free_bits = ~bits[w] & (~uint64_t{0} << (s % 64));
@@ -1165,17 +1166,17 @@ namespace {
 
 // Whether len characters (a function's result) can be appended to temporary x's own chain
 // by append_few: up to 6, in its last block or in one block more after a full one.
-[[gnu::always_inline]] inline bool few_to_append(Runtime const& rt, ChainMemo const& x, uint8_t const* chars, uint32_t len) {
-    uint32_t const used = used_in_last(x.length);
+// `used`: the characters in its last block.
+[[gnu::always_inline]] inline bool few_to_append(Runtime const& rt, ChainMemo const& x, uint32_t used, uint8_t const* chars,
+                                                 uint32_t len) {
     return x.length > 0 && x.length + len <= 65535 && len <= chars_per_block &&
            (used == chars_per_block || used + len <= chars_per_block) && !inside_area(rt, chars);
 }
 
 // Appends them (few_to_append holds): into the last block, or into the next free block when
 // that one is full.
-[[gnu::always_inline]] inline void append_few(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t owner, ChainMemo& x, uint8_t const* chars,
-                uint32_t len) {
-    uint32_t used = used_in_last(x.length);
+[[gnu::always_inline]] inline void append_few(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t owner, ChainMemo& x,
+                                              uint32_t used, uint8_t const* chars, uint32_t len) {
     uint32_t const length = x.length + len;
     set_desc_length(d, length);
     if (used + len > chars_per_block) {
@@ -1196,8 +1197,10 @@ namespace {
 bool append_to_own_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t const* chars, uint32_t len) {
     uint32_t const owner = temp_owner(tonum);
     ChainMemo* const x = chain_memo::valid(rt, owner, d);
-    if (x == nullptr || !few_to_append(rt, *x, chars, len)) return false;
-    append_few(rt, d, tonum, owner, *x, chars, len);
+    if (x == nullptr) return false;
+    uint32_t const used = used_in_last(x->length);
+    if (!few_to_append(rt, *x, used, chars, len)) return false;
+    append_few(rt, d, tonum, owner, *x, used, chars, len);
     return true;
 }
 
@@ -1301,9 +1304,10 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
     ChainMemo* const v = chain_memo::valid(rt, v_owner, vd);
     ChainMemo* const t = chain_memo::valid(rt, t_owner, td);
     if (v == nullptr || t == nullptr || v->length < 4 || t->length != v->length ||
-        !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v) || v->length + len > rt.maxstringlen ||
-        !few_to_append(rt, *t, chars, len))
+        !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v) || v->length + len > rt.maxstringlen)
         return false;
+    uint32_t const used = used_in_last(t->length);  // in both last blocks
+    if (!few_to_append(rt, *t, used, chars, len)) return false;
     // With every block from the first up to both last blocks in use, the copy's release and
     // search take the temporary's blocks again, and the store's those of the variable (the
     // append between them only takes blocks).
@@ -1312,9 +1316,9 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
     note_release(rt, t->first);
     t->stamp = ++rt.memo_stamps;
     // X goes after the characters of the last blocks, or at the start of one block more.
-    bool const new_block = used_in_last(t->length) == chars_per_block;
-    uint32_t const at = new_block ? 0 : used_in_last(t->length);
-    append_few(rt, td, temp, t_owner, *t, chars, len);
+    bool const new_block = used == chars_per_block;
+    uint32_t const at = new_block ? 0 : used;
+    append_few(rt, td, temp, t_owner, *t, used, chars, len);
     // The store of the temporary into the variable: its old text is the temporary's start,
     // so only X is written, as store_over_memo would, but without reading it back from the
     // temporary's chain.
