@@ -1046,6 +1046,15 @@ StringSource text_source(Runtime& rt, uint8_t const* chars, uint32_t len) {
 
 }  // namespace
 
+namespace {
+
+[[gnu::noinline]] void putstring_in_blocks(Runtime& rt, uint16_t number, uint8_t* d, uint8_t const* chars, uint32_t len) {
+    StringSource source = text_source(rt, chars, len);
+    store_variable(rt, number, d, source);
+}
+
+}  // namespace
+
 void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len) {
     uint8_t* d = string_var_descriptor(rt, number, 511);
     // A short text over a short text: both live in the descriptor, no block is involved.
@@ -1059,8 +1068,7 @@ void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len)
         if (len > 2) d[5] = c2;
         return;
     }
-    StringSource source = text_source(rt, chars, len);
-    store_variable(rt, number, d, source);
+    putstring_in_blocks(rt, number, d, chars, len);
 }
 
 void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
