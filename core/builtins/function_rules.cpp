@@ -6,19 +6,6 @@
 
 #include "core/store/values.h"
 
-float int_value(double x) {
-    double r = static_cast<float>(x);
-    if (r < 0 && r != std::floor(r)) r -= 1;
-    if (!(r < 0)) r += 1e-7;
-    return static_cast<float>(to_int16(r));
-}
-
-float fix_value(double x) {
-    double r = static_cast<float>(x);
-    if (!(r < 0)) r += 1e-7;
-    return static_cast<float>(to_int16(r));
-}
-
 double instr_of(uint8_t const* s, uint32_t slen, uint8_t const* t, uint32_t tlen, double start) {
     if (tlen == 0) return start;
     if (start > slen) return 0;

@@ -1,9 +1,12 @@
 #pragma once
 // The value rules of the built-in functions, as pure functions of their arguments, so that
 // the handlers only read operands and deliver results.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+
+#include "core/store/values.h"
 
 // Counts that produce text (MID$, STRING$, SPACE$) are limited to this many characters.
 inline constexpr uint32_t text_count_limit = 2048;
@@ -21,9 +24,20 @@ inline constexpr uint32_t text_count_limit = 2048;
     return t >= 1 ? t : 1;  // NaN fails the test too
 }
 
-// INT and FIX with their 1E-7 allowance and 16-bit results.
-[[nodiscard]] float int_value(double x);
-[[nodiscard]] float fix_value(double x);
+// INT and FIX with their 1E-7 allowance and 16-bit results (inline: INT is in the inner
+// loop of most programs).
+[[nodiscard]] inline float int_value(double x) {
+    double r = static_cast<float>(x);
+    if (r < 0 && r != std::floor(r)) r -= 1;
+    if (!(r < 0)) r += 1e-7;
+    return static_cast<float>(to_int16(r));
+}
+
+[[nodiscard]] inline float fix_value(double x) {
+    double r = static_cast<float>(x);
+    if (!(r < 0)) r += 1e-7;
+    return static_cast<float>(to_int16(r));
+}
 
 // INSTR: the 1-based position of t in s searching from `start` (already through start_of),
 // `start` itself for an empty t, 0 when t does not occur.
