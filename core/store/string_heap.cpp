@@ -812,7 +812,7 @@ struct SourceOwner {
 };
 
 // The characters a chain of `length` holds in its last block.
-inline uint32_t used_in_last(uint32_t length) { return length - chars_per_block * (blocks_for(length) - 1); }
+inline uint32_t used_in_last(uint32_t length) { return (length + chars_per_block - 1) % chars_per_block + 1; }
 
 // A text kept in one piece made room for `length` characters, its first `keep` kept.
 [[gnu::noinline]] void grow_one_piece(TextInOnePiece& text, uint32_t length, uint32_t keep) {
@@ -1312,14 +1312,16 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
     ChainMemo* const v = chain_memo::valid(rt, v_owner, vd);
     ChainMemo* const t = chain_memo::valid(rt, t_owner, td);
     if (v == nullptr || t == nullptr || v->length < 4 || t->length != v->length ||
-        !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v) || v->length + len > rt.maxstringlen)
+        !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v) || v->length + len > rt.maxstringlen) [[unlikely]]
         return false;
     uint32_t const used = used_in_last(t->length);  // in both last blocks
-    if (!few_to_append(rt, *t, used, chars, len)) return false;
+    if (!few_to_append(rt, *t, used, chars, len)) [[unlikely]]
+        return false;
     // With every block from the first up to both last blocks in use, the copy's release and
     // search take the temporary's blocks again, and the store's those of the variable (the
     // append between them only takes blocks).
-    if (!taken_up_to(rt, 0, std::max(t->last, v->last))) return false;
+    if (!taken_up_to(rt, 0, std::max(t->last, v->last))) [[unlikely]]
+        return false;
     // The copy: the same text over the same blocks.
     note_release(rt, t->first);
     t->stamp = ++rt.memo_stamps;
