@@ -730,7 +730,9 @@ inline void unlink_block(Runtime& rt, uint32_t b) {
 // Takes the next free block after `last`, the full last block of the owner's chain, as the
 // fill would (with its errors when the search fails), links it and marks it the end.
 uint32_t take_next_block(Runtime& rt, uint32_t owner, uint32_t last, unsigned move_error, unsigned skip_error) {
-    uint32_t const next = next_free_at_limit(rt, last, move_error, skip_error);
+    uint32_t next = next_unused(rt, last + 1);
+    if (beyond_limit(rt, next)) [[unlikely]]  // the search's errors, or a larger area
+        next = next_free_at_limit(rt, last, move_error, skip_error);
     set_link(rt, last, static_cast<uint16_t>(next));
     set_link(rt, next, end_mark);
     if (rt.block_owner.size() <= next) rt.block_owner.resize(rt.svdata.size() / 8, 0);
