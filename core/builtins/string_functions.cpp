@@ -148,6 +148,21 @@ namespace {
 // LEFT$'s count of a text of `length` characters (a fractional n is cut, a negative one 0).
 uint32_t left_count(uint32_t length, double n) { return length >= n ? count_of(n, length) : length; }
 
+// Copies n characters; the few of a typical MID$ part in at most two overlapping moves.
+inline void copy_text(uint8_t* to, uint8_t const* from, uint32_t n) {
+    if (n >= 4 && n <= 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n >= 2 && n <= 3) {
+        std::memcpy(to, from, 2);
+        to[n - 1] = from[n - 1];
+    } else if (n == 1) {
+        to[0] = from[0];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 // MID$ of a text read in place, into out.
 [[gnu::always_inline]] inline void mid_in_place(StringSource& s, double start, uint32_t count, Text& out) {
     uint32_t const length = s.length();
@@ -192,8 +207,20 @@ void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void
     double const start = start_of(plain_value(o.sub_kind, o.at));
     uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
     rt.runpoint = o.after;
-    StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
     out.len = 0;
+    if (o.arg_tags[0] == tag::string_var) {
+        // A variable's text in one piece: the part is copied from there.
+        if (uint8_t const* text = var_text_in_one_piece(rt, o.arg_indexes[0])) {
+            uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
+            uint32_t const length = std::min(static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen);
+            if (start > length) return;
+            uint32_t const from = static_cast<uint32_t>(start) - 1;
+            out.len = std::min(count, length - from);
+            copy_text(out.chars, text + from, out.len);
+            return;
+        }
+    }
+    StringSource s = plain_string(rt, o.arg_tags[0], o.arg_indexes[0]);
     mid_in_place(s, start, count, out);
 }
 
