@@ -198,7 +198,7 @@ double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work) {
 double chr_call(Runtime& rt, DecodedOperand const& o, Text* work) {
     double const n = plain_value(o.sub_kind, o.at);
     rt.runpoint = static_cast<uint16_t>(o.args_at + 3);  // past the argument, as for rtfchr
-    work->chars[0] = static_cast<uint8_t>(to_int16(to_single(n)) & 0xFF);
+    work->chars[0] = chr_code(n);
     work->len = 1;
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/builtins/decoded_calls.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/decoded_run.h"
 #include "core/interp/errors.h"
@@ -567,6 +568,18 @@ void concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
+// The same for A = A + CHR$(n) of a plain number: the character is made here (CHR$ of a
+// plain number cannot fail, so no position in between is ever reported).
+void chr_concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
+    Text& buffer = *rt.name2;
+    buffer.chars[0] = chr_code(plain_value(rec.right.sub_kind, rec.right.at));
+    buffer.len = 1;
+    rt.runpoint = rec.right.after;
+    uint16_t const end = static_cast<StringAssignment const*>(rec.out)->end;
+    concatenate_onto_variable(rt, rec.left.slot, rec.r, tag::function, rec.right.slot, buffer.chars, 1, end);
+    run_following(rt, rec);
+}
+
 }  // namespace
 
 void choose_concatenation(DecodedRecord& rec) { rec.run = concatenation_record; }
@@ -576,7 +589,8 @@ bool concatenates_onto(DecodedRecord const& rec, uint16_t var, uint16_t temp) {
 }
 
 void choose_concatenation_onto_variable(DecodedRecord& rec, StatementPlan const* plan) {
-    rec.run = concatenation_onto_variable;
+    bool const chr = rec.right.kind == OperandKind::text_function && rec.right.call == chr_call;
+    rec.run = chr ? chr_concatenation_onto_variable : concatenation_onto_variable;
     rec.out = const_cast<StatementPlan*>(plan);
 }
 

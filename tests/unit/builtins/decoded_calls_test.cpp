@@ -15,6 +15,7 @@ struct Outcome {
     RunEnd end;
     unsigned number;
     unsigned position;
+    std::string a;
     std::string b;
     float n;
 };
@@ -24,7 +25,8 @@ Outcome run(std::string const& listing, bool decoding) {
     EXPECT_TRUE(p.load_listing(listing)) << listing;
     p.rt.exprcache.decoding = decoding;
     p.run();
-    return {p.end, p.number, p.position, p.end == RunEnd::normal ? p.stringvar(2) : "", p.singlevar(3)};
+    bool const ended = p.end == RunEnd::normal;
+    return {p.end, p.number, p.position, ended ? p.stringvar(1) : "", ended ? p.stringvar(2) : "", p.singlevar(3)};
 }
 
 // A$ (in $1) of `length` letters, then three passes of the statement.
@@ -75,6 +77,8 @@ TEST(DecodedCalls, GiveWhatTheByteReadersGive) {
         "LET {(+ f 0 \"x\" CHR$(#321)) : t$0}, $2",  // the low byte of the number
         "LET {(+ f 0 \"x\" CHR$(#200)) : t$0}, $2",
         "LET {(+ f 0 $1 CHR$(!1)) : t$0}, $1",
+        "LET {(+ f 0 $1 CHR$(%1)) : t$0}, $1",  // A$ = A$ + CHR$(n) as one step
+        "LET {(+ f 0 $1 CHR$(#321)) : t$0}, $1",
         "LET {(+ f 0 $9 CHR$(#65)) : t$0}, $2",
     };
     // Texts kept in their descriptor, in a few blocks, and long enough to be kept in one piece.
@@ -87,6 +91,7 @@ TEST(DecodedCalls, GiveWhatTheByteReadersGive) {
             EXPECT_EQ(decoded.end, bytes.end) << what;
             EXPECT_EQ(decoded.number, bytes.number) << what;
             EXPECT_EQ(decoded.position, bytes.position) << what;
+            EXPECT_EQ(decoded.a, bytes.a) << what;
             EXPECT_EQ(decoded.b, bytes.b) << what;
             EXPECT_EQ(decoded.n, bytes.n) << what;
         }
