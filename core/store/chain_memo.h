@@ -47,6 +47,17 @@ inline void touch(StoreState& s, std::size_t b) {
     }
 }
 
+// The same for the blocks of one walk, which mostly belong to one owner: `dropped` is the
+// owner this walk has already dropped (0 at its start).
+inline void touch(StoreState& s, std::size_t b, uint32_t& dropped) {
+    if (b < s.block_owner.size()) {
+        if (uint32_t const o = s.block_owner[b]; o != 0 && o != dropped) [[unlikely]] {
+            drop(s, o);
+            dropped = o;
+        }
+    }
+}
+
 // Whether one of the two texts is known to be the start of the other (so the first
 // min(length) characters of both are the same).
 inline bool one_starts_the_other(uint32_t x_owner, ChainMemo const& x, uint32_t z_owner, ChainMemo const& z) {

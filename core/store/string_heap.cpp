@@ -442,6 +442,7 @@ void release_blocks(Runtime& rt, std::size_t b, uint32_t length) {
     constexpr std::size_t no_word = ~std::size_t{0};
     std::size_t wi = no_word;
     uint64_t word = 0;
+    uint32_t dropped = 0;
     for (;;) {
         if (b >= blocks) [[unlikely]] {
             if (wi != no_word) bits[wi] = word;
@@ -452,7 +453,7 @@ void release_blocks(Runtime& rt, std::size_t b, uint32_t length) {
             wi = b / 64;
             word = bits[wi];
         }
-        chain_memo::touch(rt, b);
+        chain_memo::touch(rt, b, dropped);
         uint8_t* const p = area + 8 * b;
         uint16_t const link = link_at(p);
         p[0] = 0;
@@ -507,8 +508,9 @@ template <bool Counted>
     std::size_t b = first;
     if (b >= blocks) return false;
     uint32_t n = 0;
+    uint32_t dropped = 0;
     for (;;) {
-        chain_memo::touch(*v.rt, b);
+        chain_memo::touch(*v.rt, b, dropped);
         out[n++] = static_cast<uint32_t>(b);
         if (Counted && n == most) break;
         std::size_t const link = link_at(area + 8 * b);
@@ -1147,12 +1149,13 @@ ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0,
         set_desc_block(d, current);
     }
     uint32_t walked = 0;
+    uint32_t dropped = 0;
     while (l0 - walked > chars_per_block) {
-        chain_memo::touch(rt, current);
+        chain_memo::touch(rt, current, dropped);
         current = link_of(rt, current);
         walked += chars_per_block;
     }
-    chain_memo::touch(rt, current);
+    chain_memo::touch(rt, current, dropped);
     return {current, l0 - walked};
 }
 
