@@ -12,7 +12,7 @@ struct Text;
 // INSTR(text, pattern) of a string variable or temporary and a variable, temporary or
 // literal.
 double instr_call(Runtime& rt, DecodedOperand const& o, Text* work);
-// LEN(LEFT$(text, n)): `work` is LEN's work text.
+// LEN(LEFT$(text, n)): `work` is null; a work text is taken when the text must be read.
 double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work);
 // CHR$(n) of a plain number into *work; its length is the value.
 double chr_call(Runtime& rt, DecodedOperand const& o, Text* work);

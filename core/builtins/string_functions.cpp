@@ -186,13 +186,15 @@ double instr_call(Runtime& rt, DecodedOperand const& o, Text*) {
     return static_cast<float>(to_single(instr_in_place(rt, text, pattern, 1)));
 }
 
-double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work) {
+double left_length_call(Runtime& rt, DecodedOperand const& o, Text*) {
     double const n = plain_value(o.sub_kind, o.at);
     rt.runpoint = o.after;
     StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
     uint32_t const count = left_count(s.length(), n);
     // A text in one piece cannot fail to be read, so it need not be copied to be measured.
-    return s.flat() != nullptr ? count : s.read(work->chars, count);
+    if (s.flat() != nullptr) return count;
+    ScratchText work(rt);
+    return s.read(work->chars, count);
 }
 
 double chr_call(Runtime& rt, DecodedOperand const& o, Text* work) {

@@ -85,10 +85,7 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
 // nesting levels) without their dispatch.
 [[gnu::noinline]] inline double decoded_text_function_length(Runtime& rt, DecodedOperand const& o) {
     rt.runpoint = o.args_at;
-    if (o.call != nullptr) {
-        ScratchText text(rt);
-        return o.call(rt, o, text.get());
-    }
+    if (o.call != nullptr) return o.call(rt, o, nullptr);  // it takes a work text if it needs one
     NestedOperand len_operand(rt);
     ScratchText text(rt);
     NestedOperand function_operand(rt);

@@ -1188,6 +1188,8 @@ namespace {
 
 // Appends them (few_to_append holds): into the last block, or into the next free block when
 // that one is full.
+// With NoteEnd false the caller forgets where the temporary's chain ends right after.
+template <bool NoteEnd = true>
 [[gnu::always_inline]] inline void append_few(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t owner, ChainMemo& x,
                                               uint32_t used, uint8_t const* chars, uint32_t len) {
     uint32_t const length = x.length + len;
@@ -1203,7 +1205,7 @@ namespace {
     copy_few(rt.svdata.data() + 8 * std::size_t{x.last} + 2 + used, chars, len);
     x.length = length;
     x.prefix_owner = 0;
-    rt.temp_chain_end = {tonum, x.first, length, x.last, used + len};
+    if constexpr (NoteEnd) rt.temp_chain_end = {tonum, x.first, length, x.last, used + len};
 }
 
 // An append of a few characters to a temporary whose chain is its own.
@@ -1333,7 +1335,7 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
     // X goes after the characters of the last blocks, or at the start of one block more.
     bool const new_block = used == chars_per_block;
     uint32_t const at = new_block ? 0 : used;
-    append_few(rt, td, temp, t_owner, *t, used, chars, len);
+    append_few<false>(rt, td, temp, t_owner, *t, used, chars, len);  // the store's release forgets it
     // The store of the temporary into the variable: its old text is the temporary's start,
     // so only X is written, as store_over_memo would, but without reading it back from the
     // temporary's chain.
