@@ -447,10 +447,7 @@ bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
 
 // Floating-mode division with a double result; a zero divisor is reported as the general
 // record reports it (with both operands read, as there).
-template <Access L, Access R>
-void quotient_record(Runtime& rt, DecodedRecord const& rec) {
-    double const l = operand_value<double, L>(rt, rec.left);
-    double const r = operand_value<double, R>(rt, rec.right);
+[[gnu::always_inline]] inline void store_quotient(Runtime& rt, DecodedRecord const& rec, double l, double r) {
     double q = 0;
     if (r == 0) [[unlikely]] {
         rt.runpoint = rec.right.after;
@@ -463,9 +460,40 @@ void quotient_record(Runtime& rt, DecodedRecord const& rec) {
 }
 
 template <Access L, Access R>
+void quotient_record(Runtime& rt, DecodedRecord const& rec) {
+    double const l = operand_value<double, L>(rt, rec.left);
+    store_quotient(rt, rec, l, operand_value<double, R>(rt, rec.right));
+}
+
+template <Access L, Access R>
 struct QuotientHandler {
     static RecordHandler of(uint8_t, bool) { return quotient_record<L, R>; }
 };
+
+// The same for two plain operands whose kinds are fixed at decode time.
+template <OperandKind L, OperandKind R>
+void typed_quotient_record(Runtime& rt, DecodedRecord const& rec) {
+    store_quotient(rt, rec, load_kind<L>(rec.left.at), load_kind<R>(rec.right.at));
+}
+
+template <OperandKind L>
+RecordHandler typed_quotient_for_right(OperandKind r) {
+    switch (r) {
+    case OperandKind::int16: return typed_quotient_record<L, OperandKind::int16>;
+    case OperandKind::single: return typed_quotient_record<L, OperandKind::single>;
+    case OperandKind::int32: return typed_quotient_record<L, OperandKind::int32>;
+    default: return typed_quotient_record<L, OperandKind::real>;
+    }
+}
+
+RecordHandler typed_quotient_handler(OperandKind l, OperandKind r) {
+    switch (l) {
+    case OperandKind::int16: return typed_quotient_for_right<OperandKind::int16>(r);
+    case OperandKind::single: return typed_quotient_for_right<OperandKind::single>(r);
+    case OperandKind::int32: return typed_quotient_for_right<OperandKind::int32>(r);
+    default: return typed_quotient_for_right<OperandKind::real>(r);
+    }
+}
 
 void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
     rt.runpoint = rec.left.args_at;
@@ -511,7 +539,8 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
         // Integer quotients keep the general record.
         if (!both_var_or_elem) {
             rec.out = &rt.statementarea[rec.r];
-            rec.run = by_access<QuotientHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, false);
+            rec.run = any ? by_access<QuotientHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, false)
+                          : typed_quotient_handler(rec.left.kind, rec.right.kind);
         }
         return;
     case op_lt:
