@@ -5,6 +5,8 @@
 // result.number, texts to *result.text.
 #include <cstdint>
 
+#include "core/interp/expression_cache.h"
+
 struct Runtime;
 struct FnResult;
 struct UsingField;
@@ -33,6 +35,8 @@ void rtsmid(Runtime& rt, uint8_t const* chars, uint32_t len);
 // is a double that getdata rounds to single.
 using UnaryNumeric = double (*)(Runtime&, double);
 [[nodiscard]] UnaryNumeric unary_numeric(uint16_t code);
+// The same function as the value of a decoded operand whose plain argument is of kind k.
+[[nodiscard]] UnaryOperand unary_operand(uint16_t code, OperandKind k);
 
 void rtfint(Runtime& rt, uint16_t code, FnResult& result);
 void rtffix(Runtime& rt, uint16_t code, FnResult& result);

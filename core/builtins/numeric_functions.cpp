@@ -36,6 +36,42 @@ UnaryNumeric unary_numeric(uint16_t code) {
     }
 }
 
+namespace {
+
+// F applied to the plain argument of kind K, as getdata would deliver it; a maths error is
+// reported just past the operand.
+template <UnaryNumeric F, OperandKind K>
+double unary_of_kind(Runtime& rt, DecodedOperand const& o) {
+    double const x = plain_value_of<K>(o.at);
+    rt.runpoint = o.after;
+    return to_single(F(rt, x));
+}
+
+template <UnaryNumeric F>
+UnaryOperand unary_for_kind(OperandKind k) {
+    switch (k) {
+    case OperandKind::int16: return unary_of_kind<F, OperandKind::int16>;
+    case OperandKind::single: return unary_of_kind<F, OperandKind::single>;
+    case OperandKind::int32: return unary_of_kind<F, OperandKind::int32>;
+    default: return unary_of_kind<F, OperandKind::real>;
+    }
+}
+
+}  // namespace
+
+UnaryOperand unary_operand(uint16_t code, OperandKind k) {
+    switch (code) {
+    case 3: return unary_for_kind<int_of>(k);
+    case 24: return unary_for_kind<abs_of>(k);
+    case 25: return unary_for_kind<fix_of>(k);
+    case 37: return unary_for_kind<cos_value>(k);
+    case 38: return unary_for_kind<sin_value>(k);
+    case 39: return unary_for_kind<tan_value>(k);
+    case 40: return unary_for_kind<atn_value>(k);
+    default: return nullptr;
+    }
+}
+
 void rtfint(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, int_of); }
 void rtffix(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, fix_of); }
 void rtfabs(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, abs_of); }

@@ -103,11 +103,7 @@ inline double decoded_string_length(Runtime& rt, DecodedOperand const& o) {
 }
 
 // A numeric function of one plain argument (INT, SIN, ...), rounded to single.
-inline double decoded_unary_value(Runtime& rt, DecodedOperand const& o) {
-    double x = plain_value(o.sub_kind, o.at);
-    rt.runpoint = o.after;  // where a maths error is reported
-    return to_single(o.unary(rt, x));
-}
+inline double decoded_unary_value(Runtime& rt, DecodedOperand const& o) { return o.unary(rt, o); }
 
 [[gnu::always_inline]] inline double decoded_value(Runtime& rt, DecodedOperand const& o) {
     switch (o.kind) {

@@ -303,9 +303,13 @@ inline T operand_value(Runtime& rt, DecodedOperand const& o) {
     else return decoded_value(rt, o);
 }
 
+// The handlers below are many small instantiations in one file, where the compiler's budget
+// for inlining runs out before it reaches them all: flatten makes every one read its
+// operands inline (the calls marked noinline stay calls).
+
 // Integer mode, and floating-mode comparisons and integer-result + - *.
 template <uint8_t Op, typename T, Access L = Access::plain, Access R = Access::plain>
-void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
+[[gnu::flatten]] void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
     T l = operand_value<T, L>(rt, rec.left);
     T r = operand_value<T, R>(rt, rec.right);
     if constexpr (std::is_same_v<T, int16_t>) {
@@ -322,7 +326,7 @@ void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
 
 // Floating mode with a double result.
 template <uint8_t Op, Access L, Access R>
-void plain_double_record(Runtime& rt, DecodedRecord const& rec) {
+[[gnu::flatten]] void plain_double_record(Runtime& rt, DecodedRecord const& rec) {
     double l = operand_value<double, L>(rt, rec.left);
     double r = operand_value<double, R>(rt, rec.right);
     *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
@@ -402,19 +406,10 @@ struct ArithmeticHandler {
     static RecordHandler of(uint8_t op, bool integer) { return integer ? int_handler<double, L, R>(op) : double_handler<L, R>(op); }
 };
 
-// Plain operands whose kinds are fixed at decode time: the loads need no kind test.
-template <OperandKind K>
-inline double load_kind(void const* p) {
-    if constexpr (K == OperandKind::int16) return *static_cast<int16_t const*>(p);
-    else if constexpr (K == OperandKind::single) return *static_cast<float const*>(p);
-    else if constexpr (K == OperandKind::int32) return *static_cast<int32_t const*>(p);
-    else return *static_cast<double const*>(p);
-}
-
 template <uint8_t Op, OperandKind L, OperandKind R>
 void typed_double_record(Runtime& rt, DecodedRecord const& rec) {
-    double l = load_kind<L>(rec.left.at);
-    double r = load_kind<R>(rec.right.at);
+    double l = plain_value_of<L>(rec.left.at);
+    double r = plain_value_of<R>(rec.right.at);
     *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
     run_following(rt, rec);
 }
@@ -460,7 +455,7 @@ bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
 }
 
 template <Access L, Access R>
-void quotient_record(Runtime& rt, DecodedRecord const& rec) {
+[[gnu::flatten]] void quotient_record(Runtime& rt, DecodedRecord const& rec) {
     double const l = operand_value<double, L>(rt, rec.left);
     store_quotient(rt, rec, l, operand_value<double, R>(rt, rec.right));
 }
@@ -473,7 +468,7 @@ struct QuotientHandler {
 // The same for two plain operands whose kinds are fixed at decode time.
 template <OperandKind L, OperandKind R>
 void typed_quotient_record(Runtime& rt, DecodedRecord const& rec) {
-    store_quotient(rt, rec, load_kind<L>(rec.left.at), load_kind<R>(rec.right.at));
+    store_quotient(rt, rec, plain_value_of<L>(rec.left.at), plain_value_of<R>(rec.right.at));
 }
 
 template <OperandKind L>

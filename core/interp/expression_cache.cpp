@@ -192,7 +192,7 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
             uint16_t ai = arg.word();
             if (plain(rt, at, ai, false, out.sub_kind, out.at)) {
                 out.kind = OperandKind::unary_function;
-                out.unary = f;
+                out.unary = unary_operand(index, out.sub_kind);
                 out.slot = index;
                 in.p = arg.p;
                 out.after = in.p;

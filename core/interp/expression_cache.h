@@ -36,8 +36,22 @@ inline double plain_value(OperandKind k, void const* p) {
     }
 }
 
+// The same for a kind fixed at compile time.
+template <OperandKind K>
+inline double plain_value_of(void const* p) {
+    if constexpr (K == OperandKind::int16) return *static_cast<int16_t const*>(p);
+    else if constexpr (K == OperandKind::single) return *static_cast<float const*>(p);
+    else if constexpr (K == OperandKind::int32) return *static_cast<int32_t const*>(p);
+    else return *static_cast<double const*>(p);
+}
+
+struct DecodedOperand;
 struct FnResult;
+struct Runtime;
 struct Text;
+
+// The value of a numeric function of one plain argument (the operand's at/sub_kind).
+using UnaryOperand = double (*)(Runtime&, DecodedOperand const&);
 
 struct DecodedOperand {
     OperandKind kind;
@@ -46,8 +60,7 @@ struct DecodedOperand {
     OperandKind sub_kind;  // elements: the kind of the subscript operand
     uint16_t slot;         // elements: the array slot; functions: the function code
     uint16_t args_at;      // functions: where the argument operands start
-    double (*unary)(Runtime&, double);  // unary_function: the value function; its plain
-                                        // argument is at/sub_kind
+    UnaryOperand unary;    // unary_function: its value, from its plain argument at at/sub_kind
     void (*fn)(Runtime&, uint16_t, FnResult&);  // function: its handler (null: no such code)
     uint16_t after;        // runpoint just past this operand, for error reports
     // A string function whose arguments are all plain (text arguments: string variables,
