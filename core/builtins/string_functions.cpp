@@ -177,6 +177,17 @@ inline void copy_text(uint8_t* to, uint8_t const* from, uint32_t n) {
 double instr_call(Runtime& rt, DecodedOperand const& o, Text*) {
     // Where the handler stands after each argument, when a text's number is out of range.
     rt.runpoint = static_cast<uint16_t>(o.args_at + 3);
+    if (o.arg_tags[0] == tag::string_var && o.arg_tags[1] == tag::string_literal) {
+        // A variable's text in one piece searched for a literal, where both lie.
+        if (uint8_t const* text = var_text_in_one_piece(rt, o.arg_indexes[0])) {
+            uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
+            uint32_t const length = std::min({static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen, Text::capacity});
+            rt.runpoint = static_cast<uint16_t>(o.args_at + 6);
+            uint32_t pattern_len = 0;
+            uint8_t const* pattern = literal_text(rt, o.arg_indexes[1], pattern_len);
+            return instr_from(text, length, pattern, std::min(pattern_len, Text::capacity), 0);
+        }
+    }
     StringSource text = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
     rt.runpoint = static_cast<uint16_t>(o.args_at + 6);
     StringSource pattern = plain_string(rt, o.arg_tags[1], o.arg_indexes[1]);

@@ -9,6 +9,19 @@
 #include "core/runtime.h"
 #include "core/store/values.h"
 
+// The text of string literal `index` and its length; a literal table entry that names no
+// text inside the literal buffer ends the run.
+[[gnu::always_inline]] inline uint8_t const* literal_text(Runtime& rt, uint16_t index, uint32_t& length) {
+    uint64_t const at = 6ull * index;
+    if (at + 6 > static_cast<uint64_t>(rt.sliteralpbufp) || at + 6 > rt.sliteralpbuf.size())
+        fatal_error(rt, err::bad_literal_index);
+    uint8_t const* d = &rt.sliteralpbuf[at];
+    uint32_t const offset = static_cast<uint32_t>(d[1] << 8 | d[2]);
+    length = static_cast<uint32_t>(d[4] << 8 | d[5]);
+    if (static_cast<uint64_t>(offset) + length > rt.sliteralbuf.size()) fatal_error(rt, err::bad_literal_index);
+    return rt.sliteralbuf.data() + offset;
+}
+
 class StringSource {
 public:
     // tag 2 string variable, 33 temporary, 5 element at `sarraye`, 31 literal, 253 buffer
@@ -120,14 +133,7 @@ private:
         m_length = len;
         m_flat = chars;
     } else if (t == tag::string_literal) {
-        uint64_t const at = 6ull * index;
-        if (at + 6 > static_cast<uint64_t>(rt.sliteralpbufp) || at + 6 > rt.sliteralpbuf.size())
-            fatal_error(rt, err::bad_literal_index);
-        uint8_t const* d = &rt.sliteralpbuf[at];
-        uint32_t const offset = static_cast<uint32_t>(d[1] << 8 | d[2]);
-        m_length = static_cast<uint32_t>(d[4] << 8 | d[5]);
-        if (static_cast<uint64_t>(offset) + m_length > rt.sliteralbuf.size()) fatal_error(rt, err::bad_literal_index);
-        m_flat = rt.sliteralbuf.data() + offset;
+        m_flat = literal_text(rt, index, m_length);
     } else {
         start_other(t, sarraye);
     }
