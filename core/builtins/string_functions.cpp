@@ -148,18 +148,16 @@ namespace {
 // LEFT$'s count of a text of `length` characters (a fractional n is cut, a negative one 0).
 uint32_t left_count(uint32_t length, double n) { return length >= n ? count_of(n, length) : length; }
 
-// Copies n characters; the few of a typical MID$ part in at most two overlapping moves.
+// Copies up to 8 characters in at most two overlapping moves.
 inline void copy_text(uint8_t* to, uint8_t const* from, uint32_t n) {
-    if (n >= 4 && n <= 8) {
+    if (n >= 4) {
         std::memcpy(to, from, 4);
         std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n >= 2 && n <= 3) {
+    } else if (n >= 2) {
         std::memcpy(to, from, 2);
         to[n - 1] = from[n - 1];
     } else if (n == 1) {
         to[0] = from[0];
-    } else {
-        std::memcpy(to, from, n);
     }
 }
 
@@ -197,15 +195,28 @@ double instr_call(Runtime& rt, DecodedOperand const& o, Text*) {
     return static_cast<float>(to_single(instr_in_place(rt, text, pattern, 1)));
 }
 
-double left_length_call(Runtime& rt, DecodedOperand const& o, Text*) {
-    double const n = plain_value(o.sub_kind, o.at);
-    rt.runpoint = o.after;
+namespace {
+
+[[gnu::noinline]] double left_length_of_any(Runtime& rt, DecodedOperand const& o, double n) {
     StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
     uint32_t const count = left_count(s.length(), n);
     // A text in one piece cannot fail to be read, so it need not be copied to be measured.
     if (s.flat() != nullptr) return count;
     ScratchText work(rt);
     return s.read(work->chars, count);
+}
+
+}  // namespace
+
+double left_length_call(Runtime& rt, DecodedOperand const& o, Text*) {
+    double const n = plain_value(o.sub_kind, o.at);
+    rt.runpoint = o.after;
+    // The common case calls nothing, so it needs no stack frame.
+    if (o.arg_tags[0] == tag::string_var && var_text_kept_in_one_piece(rt, o.arg_indexes[0]) != nullptr) {
+        uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
+        return left_count(std::min(static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen), n);
+    }
+    return left_length_of_any(rt, o, n);
 }
 
 double chr_call(Runtime& rt, DecodedOperand const& o, Text* work) {
@@ -216,14 +227,23 @@ double chr_call(Runtime& rt, DecodedOperand const& o, Text* work) {
     return 1;
 }
 
+namespace {
+
+[[gnu::noinline]] void mid_of_any(Runtime& rt, DecodedOperand const& o, double start, uint32_t count, Text& out) {
+    StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
+    mid_in_place(s, start, count, out);
+}
+
+}  // namespace
+
 void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count_at, Text& out) {
     double const start = start_of(plain_value(o.sub_kind, o.at));
     uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
     rt.runpoint = o.after;
     out.len = 0;
+    // A variable's text kept in one piece: the part is copied from there, calling nothing.
     if (o.arg_tags[0] == tag::string_var) {
-        // A variable's text in one piece: the part is copied from there.
-        if (uint8_t const* text = var_text_in_one_piece(rt, o.arg_indexes[0])) {
+        if (uint8_t const* text = var_text_kept_in_one_piece(rt, o.arg_indexes[0]); text != nullptr && count <= 8) {
             uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
             uint32_t const length = std::min(static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen);
             if (start > length) return;
@@ -233,8 +253,7 @@ void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void
             return;
         }
     }
-    StringSource s = plain_string(rt, o.arg_tags[0], o.arg_indexes[0]);
-    mid_in_place(s, start, count, out);
+    mid_of_any(rt, o, start, count, out);
 }
 
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {

@@ -42,6 +42,14 @@ uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& 
     if (m->in_one_piece) return rt.var_texts[number].chars.get();
     return make_var_text_one_piece(rt, number, *m);
 }
+// The same when the text is already kept in one piece (null otherwise, nothing is made),
+// for fast paths that must call nothing.
+[[nodiscard]] inline uint8_t const* var_text_kept_in_one_piece(Runtime& rt, uint16_t number) {
+    if (number >= rt.svindexmax) return nullptr;
+    ChainMemo* const m = chain_memo::valid(rt, chain_memo::var_owner(number), &rt.svindex[6u * number]);
+    if (m == nullptr || m->length < 24 || !m->in_one_piece) return nullptr;
+    return rt.var_texts[number].chars.get();
+}
 
 // Descriptor helpers (6 bytes: 0, length hi/lo, then 3 inline bytes or 0 + first block).
 [[nodiscard]] uint32_t descriptor_length(uint8_t const* d);
