@@ -36,8 +36,9 @@ struct TempChainEnd {
 // so a text that was a copy of the start of another's stays one while the other's stamp is
 // unchanged (`prefix_owner`, `prefix_stamp`). That lets a store whose new text differs
 // from the old one only at the end touch just the end. Owners: variable v is 1 + v,
-// temporary t is temp_owner_base + t, 0 none.
-struct ChainMemo {
+// temporary t is temp_owner_base + t, 0 none. A memo takes 64 bytes, so that finding one by
+// number is a shift.
+struct alignas(64) ChainMemo {
     static constexpr uint32_t temp_owner_base = 0x20000;
     uint32_t epoch = 0;  // valid while equal to StoreState::memo_epoch
     uint32_t first = 0;
