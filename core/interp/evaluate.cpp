@@ -600,7 +600,7 @@ void chr_concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
     buffer.len = 1;
     rt.runpoint = rec.right.after;
     uint16_t const end = static_cast<StringAssignment const*>(rec.out)->end;
-    concatenate_onto_variable(rt, rec.left.slot, rec.r, tag::function, rec.right.slot, buffer.chars, 1, end);
+    concatenate_char_onto_variable(rt, rec.left.slot, rec.r, rec.right.slot, buffer.chars, end);
     run_following(rt, rec);
 }
 

@@ -1180,8 +1180,11 @@ namespace {
 // Whether len characters (a function's result) can be appended to temporary x's own chain
 // by append_few: up to 6, in its last block or in one block more after a full one.
 // `used`: the characters in its last block.
+// OneChar: a single character that lies outside the area, which always fits.
+template <bool OneChar = false>
 [[gnu::always_inline]] inline bool few_to_append(Runtime const& rt, ChainMemo const& x, uint32_t used, uint8_t const* chars,
                                                  uint32_t len) {
+    if constexpr (OneChar) return x.length > 0 && x.length + 1 <= 65535;
     return x.length > 0 && x.length + len <= 65535 && len <= chars_per_block &&
            (used == chars_per_block || used + len <= chars_per_block) && !inside_area(rt, chars);
 }
@@ -1309,8 +1312,10 @@ namespace {
 // and the append and the store write X at the ends of both chains. The three steps are
 // those of stringtosv and putstring_from_temp without their lookups, in their order. False,
 // with nothing changed, for any other case.
+template <bool OneChar>
 bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t const* chars, uint32_t len,
                            uint16_t store_at) {
+    if constexpr (OneChar) len = 1;
     if (number >= rt.svindexmax || temp >= rt.ssvindexmax) return false;
     uint8_t* const vd = &rt.svindex[6u * number];
     uint8_t* const td = &rt.ssvindex[6u * temp];
@@ -1322,7 +1327,7 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
         !chain_memo::one_starts_the_other(t_owner, *t, v_owner, *v) || v->length + len > rt.maxstringlen) [[unlikely]]
         return false;
     uint32_t const used = used_in_last(t->length);  // in both last blocks
-    if (!few_to_append(rt, *t, used, chars, len)) [[unlikely]]
+    if (!few_to_append<OneChar>(rt, *t, used, chars, len)) [[unlikely]]
         return false;
     // With every block from the first up to both last blocks in use, the copy's release and
     // search take the temporary's blocks again, and the store's those of the variable (the
@@ -1361,12 +1366,19 @@ bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t 
 
 void concatenate_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint8_t right_tag, uint16_t right_slot,
                                uint8_t const* chars, uint32_t len, uint16_t store_at) {
-    if (rt.rewrite_in_place && right_tag == tag::function && append_onto_own_texts(rt, number, temp, chars, len, store_at))
+    if (rt.rewrite_in_place && right_tag == tag::function &&
+        append_onto_own_texts<false>(rt, number, temp, chars, len, store_at))
         return;
     stringtosv(rt, 0, tag::string_var, number, temp, 0, nullptr, 0);
     stringtosv(rt, 1, right_tag, right_slot, temp, 0, chars, len);
     rt.runpoint = store_at;
     putstring_from_temp(rt, number, temp);
+}
+
+void concatenate_char_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint16_t right_slot, uint8_t const* chars,
+                                    uint16_t store_at) {
+    if (rt.rewrite_in_place && append_onto_own_texts<true>(rt, number, temp, chars, 1, store_at)) return;
+    concatenate_onto_variable(rt, number, temp, tag::function, right_slot, chars, 1, store_at);
 }
 
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error) {

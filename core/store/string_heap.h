@@ -24,6 +24,10 @@ void erasestring(Runtime& rt, uint32_t block, uint32_t length);
 // at `store_at`.
 void concatenate_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint8_t right_tag, uint16_t right_slot,
                                uint8_t const* chars, uint32_t len, uint16_t store_at);
+// The same for X one character of a function's result (*chars, which lies outside the
+// string text area).
+void concatenate_char_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint16_t right_slot, uint8_t const* chars,
+                                    uint16_t store_at);
 
 // Reading texts in place. The string variable and temporary readers apply the 2048 cut.
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error);
