@@ -49,12 +49,7 @@ double unary_of_kind(Runtime& rt, DecodedOperand const& o) {
 
 template <UnaryNumeric F>
 UnaryOperand unary_for_kind(OperandKind k) {
-    switch (k) {
-    case OperandKind::int16: return unary_of_kind<F, OperandKind::int16>;
-    case OperandKind::single: return unary_of_kind<F, OperandKind::single>;
-    case OperandKind::int32: return unary_of_kind<F, OperandKind::int32>;
-    default: return unary_of_kind<F, OperandKind::real>;
-    }
+    return for_plain_kind(k, []<OperandKind K>() -> UnaryOperand { return unary_of_kind<F, K>; });
 }
 
 }  // namespace

@@ -414,24 +414,11 @@ void typed_double_record(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
-template <uint8_t Op, OperandKind L>
-RecordHandler typed_double_for_right(OperandKind r) {
-    switch (r) {
-    case OperandKind::int16: return typed_double_record<Op, L, OperandKind::int16>;
-    case OperandKind::single: return typed_double_record<Op, L, OperandKind::single>;
-    case OperandKind::int32: return typed_double_record<Op, L, OperandKind::int32>;
-    default: return typed_double_record<Op, L, OperandKind::real>;
-    }
-}
-
 template <uint8_t Op>
 RecordHandler typed_double_for(OperandKind l, OperandKind r) {
-    switch (l) {
-    case OperandKind::int16: return typed_double_for_right<Op, OperandKind::int16>(r);
-    case OperandKind::single: return typed_double_for_right<Op, OperandKind::single>(r);
-    case OperandKind::int32: return typed_double_for_right<Op, OperandKind::int32>(r);
-    default: return typed_double_for_right<Op, OperandKind::real>(r);
-    }
+    return for_plain_kind(l, [r]<OperandKind L>() {
+        return for_plain_kind(r, []<OperandKind R>() -> RecordHandler { return typed_double_record<Op, L, R>; });
+    });
 }
 
 RecordHandler typed_double_handler(uint8_t op, OperandKind l, OperandKind r) {
@@ -471,23 +458,10 @@ void typed_quotient_record(Runtime& rt, DecodedRecord const& rec) {
     store_quotient(rt, rec, plain_value_of<L>(rec.left.at), plain_value_of<R>(rec.right.at));
 }
 
-template <OperandKind L>
-RecordHandler typed_quotient_for_right(OperandKind r) {
-    switch (r) {
-    case OperandKind::int16: return typed_quotient_record<L, OperandKind::int16>;
-    case OperandKind::single: return typed_quotient_record<L, OperandKind::single>;
-    case OperandKind::int32: return typed_quotient_record<L, OperandKind::int32>;
-    default: return typed_quotient_record<L, OperandKind::real>;
-    }
-}
-
 RecordHandler typed_quotient_handler(OperandKind l, OperandKind r) {
-    switch (l) {
-    case OperandKind::int16: return typed_quotient_for_right<OperandKind::int16>(r);
-    case OperandKind::single: return typed_quotient_for_right<OperandKind::single>(r);
-    case OperandKind::int32: return typed_quotient_for_right<OperandKind::int32>(r);
-    default: return typed_quotient_for_right<OperandKind::real>(r);
-    }
+    return for_plain_kind(l, [r]<OperandKind L>() {
+        return for_plain_kind(r, []<OperandKind R>() -> RecordHandler { return typed_quotient_record<L, R>; });
+    });
 }
 
 void byte_float_record(Runtime& rt, DecodedRecord const& rec) {

@@ -45,6 +45,18 @@ inline double plain_value_of(void const* p) {
     else return *static_cast<double const*>(p);
 }
 
+// pick.template operator()<K>() for the plain kind k (any other counts as real): the one
+// place that turns a kind known at decode time into a template argument.
+template <typename Pick>
+inline auto for_plain_kind(OperandKind k, Pick pick) {
+    switch (k) {
+    case OperandKind::int16: return pick.template operator()<OperandKind::int16>();
+    case OperandKind::single: return pick.template operator()<OperandKind::single>();
+    case OperandKind::int32: return pick.template operator()<OperandKind::int32>();
+    default: return pick.template operator()<OperandKind::real>();
+    }
+}
+
 struct DecodedOperand;
 struct FnResult;
 struct Runtime;
