@@ -21,3 +21,7 @@ inline uint8_t chr_code(double n) { return static_cast<uint8_t>(to_int16(to_sing
 // MID$(text, start, count) into out: the text and start as in `o` (o.after where the
 // arguments end), the count at count/count_kind.
 void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count, Text& out);
+// The same when the text is a variable's kept in one piece: the part where it lies (valid
+// until the next store), without copying it. False, with nothing read, for any other text.
+bool mid_in_one_piece(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count,
+                      uint8_t const*& part, uint32_t& n);

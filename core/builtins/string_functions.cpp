@@ -148,19 +148,6 @@ namespace {
 // LEFT$'s count of a text of `length` characters (a fractional n is cut, a negative one 0).
 uint32_t left_count(uint32_t length, double n) { return length >= n ? count_of(n, length) : length; }
 
-// Copies up to 8 characters in at most two overlapping moves.
-inline void copy_text(uint8_t* to, uint8_t const* from, uint32_t n) {
-    if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n >= 2) {
-        std::memcpy(to, from, 2);
-        to[n - 1] = from[n - 1];
-    } else if (n == 1) {
-        to[0] = from[0];
-    }
-}
-
 // MID$ of a text read in place, into out.
 [[gnu::always_inline]] inline void mid_in_place(StringSource& s, double start, uint32_t count, Text& out) {
     uint32_t const length = s.length();
@@ -227,33 +214,32 @@ double chr_call(Runtime& rt, DecodedOperand const& o, Text* work) {
     return 1;
 }
 
-namespace {
-
-[[gnu::noinline]] void mid_of_any(Runtime& rt, DecodedOperand const& o, double start, uint32_t count, Text& out) {
-    StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
-    mid_in_place(s, start, count, out);
-}
-
-}  // namespace
-
 void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count_at, Text& out) {
     double const start = start_of(plain_value(o.sub_kind, o.at));
     uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
     rt.runpoint = o.after;
     out.len = 0;
-    // A variable's text kept in one piece: the part is copied from there, calling nothing.
-    if (o.arg_tags[0] == tag::string_var) {
-        if (uint8_t const* text = var_text_kept_in_one_piece(rt, o.arg_indexes[0]); text != nullptr && count <= 8) {
-            uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
-            uint32_t const length = std::min(static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen);
-            if (start > length) return;
-            uint32_t const from = static_cast<uint32_t>(start) - 1;
-            out.len = std::min(count, length - from);
-            copy_text(out.chars, text + from, out.len);
-            return;
-        }
-    }
-    mid_of_any(rt, o, start, count, out);
+    StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
+    mid_in_place(s, start, count, out);
+}
+
+bool mid_in_one_piece(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count_at,
+                      uint8_t const*& part, uint32_t& n) {
+    if (o.arg_tags[0] != tag::string_var) return false;
+    uint8_t const* const text = var_text_kept_in_one_piece(rt, o.arg_indexes[0]);
+    if (text == nullptr) return false;
+    double const start = start_of(plain_value(o.sub_kind, o.at));
+    uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
+    uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
+    uint32_t const length = std::min(static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen);
+    rt.runpoint = o.after;
+    n = 0;
+    part = text;
+    if (start > length) return true;
+    uint32_t const from = static_cast<uint32_t>(start) - 1;
+    part = text + from;
+    n = std::min(count, length - from);
+    return true;
 }
 
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {

@@ -447,7 +447,18 @@ void run_function_to_variable(Runtime& rt, StatementPlan const& plan) {
 template <bool WithBlock>
 void run_mid_to_variable(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<StringAssignment const&>(plan);
-    store_function_text<WithBlock, false>(rt, a, [&](Text& text) { mid_call(rt, a.call, a.count_kind, a.count, text); });
+    if constexpr (WithBlock) run_decoded_block(rt, *a.block);
+    rt.runpoint = a.args_at;
+    // From a text kept in one piece the part is stored from where it lies: putstring never
+    // writes such a text (a store only drops the variable's memo and so its claim on it).
+    uint8_t const* part = nullptr;
+    uint32_t n = 0;
+    if (mid_in_one_piece(rt, a.call, a.count_kind, a.count, part, n)) {
+        rt.runpoint = a.end;
+        putstring(rt, a.target, part, n);
+        return;
+    }
+    store_function_text<false, false>(rt, a, [&](Text& text) { mid_call(rt, a.call, a.count_kind, a.count, text); });
 }
 
 constexpr uint16_t mid_function = 104;
