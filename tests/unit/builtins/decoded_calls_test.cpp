@@ -52,6 +52,7 @@ TEST(DecodedCalls, GiveWhatTheByteReadersGive) {
         "LET MID$($1, #59, #5), $2",    // cut at the end of the text
         "LET MID$($1, #70, #3), $2",    // beyond it
         "LET MID$($1, #2, #8), $2",
+        "LET MID$($1, #3, #40), $1",    // a variable cut to a part of itself
         "LET MID$($1, #2, #-1), $2",
         "LET MID$($1, !1, #3), $2",     // a start from a single variable (0)
         "LET MID$($1, %1, %1), $2",     // from the loop's counter
