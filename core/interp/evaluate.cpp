@@ -464,6 +464,67 @@ RecordHandler typed_quotient_handler(OperandKind l, OperandKind r) {
     });
 }
 
+// A plain operand of a kind fixed at decode time beside a function of one of the decoded
+// kinds (A), for the double results of + - * and /: PlainLeft tells which side is plain.
+template <OperandKind K, Access A, bool PlainLeft>
+[[gnu::always_inline]] inline void mixed_operands(Runtime& rt, DecodedRecord const& rec, double& l, double& r) {
+    if constexpr (PlainLeft) {
+        l = plain_value_of<K>(rec.left.at);
+        r = operand_value<double, A>(rt, rec.right);
+    } else {
+        l = operand_value<double, A>(rt, rec.left);
+        r = plain_value_of<K>(rec.right.at);
+    }
+}
+
+template <uint8_t Op, OperandKind K, Access A, bool PlainLeft>
+[[gnu::flatten]] void mixed_double_record(Runtime& rt, DecodedRecord const& rec) {
+    double l, r;
+    mixed_operands<K, A, PlainLeft>(rt, rec, l, r);
+    *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
+    run_following(rt, rec);
+}
+
+template <OperandKind K, Access A, bool PlainLeft>
+[[gnu::flatten]] void mixed_quotient_record(Runtime& rt, DecodedRecord const& rec) {
+    double l, r;
+    mixed_operands<K, A, PlainLeft>(rt, rec, l, r);
+    store_quotient(rt, rec, l, r);
+}
+
+bool function_access(Access a) {
+    return a == Access::function || a == Access::unary || a == Access::length || a == Access::text_length;
+}
+
+// The handler for a record with one plain operand and one function operand (op + - * or /
+// with a double result), null for any other pair.
+template <bool PlainLeft>
+RecordHandler mixed_handler_for(uint8_t op, OperandKind plain, Access a) {
+    auto pick = [op]<OperandKind K, Access A>() -> RecordHandler {
+        switch (op) {
+        case op_add: return mixed_double_record<op_add, K, A, PlainLeft>;
+        case op_sub: return mixed_double_record<op_sub, K, A, PlainLeft>;
+        case op_mul: return mixed_double_record<op_mul, K, A, PlainLeft>;
+        default: return mixed_quotient_record<K, A, PlainLeft>;
+        }
+    };
+    return for_plain_kind(plain, [&]<OperandKind K>() -> RecordHandler {
+        switch (a) {
+        case Access::function: return pick.template operator()<K, Access::function>();
+        case Access::unary: return pick.template operator()<K, Access::unary>();
+        case Access::length: return pick.template operator()<K, Access::length>();
+        default: return pick.template operator()<K, Access::text_length>();
+        }
+    });
+}
+
+RecordHandler mixed_handler(DecodedRecord const& rec) {
+    Access const l = access_of(rec.left.kind), r = access_of(rec.right.kind);
+    if (l == Access::plain && function_access(r)) return mixed_handler_for<true>(rec.op, rec.left.kind, r);
+    if (r == Access::plain && function_access(l)) return mixed_handler_for<false>(rec.op, rec.right.kind, l);
+    return nullptr;
+}
+
 void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
     rt.runpoint = rec.left.args_at;
     float_record(rt, rec.op, rec.r);
@@ -500,16 +561,18 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_mul: {
         bool integer = rec.op == op_add ? both_int : rec.op == op_sub ? both_var_or_elem : mul_int;
         if (!integer) rec.out = &rt.statementarea[rec.r];
-        if (any) rec.run = by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, integer);
-        else rec.run = integer ? int_handler<double>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
+        if (!any) rec.run = integer ? int_handler<double>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
+        else if (RecordHandler h = integer ? nullptr : mixed_handler(rec)) rec.run = h;
+        else rec.run = by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, integer);
         return;
     }
     case op_div:
         // Integer quotients keep the general record.
         if (!both_var_or_elem) {
             rec.out = &rt.statementarea[rec.r];
-            rec.run = any ? by_access<QuotientHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, false)
-                          : typed_quotient_handler(rec.left.kind, rec.right.kind);
+            if (!any) rec.run = typed_quotient_handler(rec.left.kind, rec.right.kind);
+            else if (RecordHandler h = mixed_handler(rec)) rec.run = h;
+            else rec.run = by_access<QuotientHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, false);
         }
         return;
     case op_lt:

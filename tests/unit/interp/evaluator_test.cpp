@@ -364,3 +364,42 @@ TEST(Evaluator, DecodedLengthOfAStringFunctionMatchesTheGeneralPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records of a plain operand and a function operand, on either side, for + - * and /: decoded
+// with the plain operand's kind fixed, they must give what the byte path gives, also when a
+// division by zero ends the run (LEN of the empty $2, or a plain zero).
+TEST(Evaluator, RecordsOfAPlainAndAFunctionOperandGiveWhatTheBytePathGives) {
+    char const* const plains[] = {"%2", "!2", "&2", "t#1", "#0"};
+    char const* const functions[] = {"INT(!2)", "LEN($1)", "LEN($2)", "LEN(LEFT$($1, #3))", "INSTR($1, \"cd\")", "ABS(%3)"};
+    char const* const ops[] = {"+", "-", "*", "/"};
+    auto run = [](std::string const& record, bool decoding) {
+        InProcess p;
+        std::string const listing = ".vars int=4 long=4 single=4 string=4\n"
+                                    "  LET #7, %2\n  LET #-2, %3\n  LET #!2.5, !2\n  LET #&100000, &2\n"
+                                    "  LET \"abcdefgh\", $1\n"
+                                    "  FOR #1, #2, #1, %1, done\n"
+                                    "  LET {(+ f 1 #3 #!0.5) " + record + " : t#0}, !3\n"
+                                    "  NEXT\n"
+                                    "done:\n"
+                                    "  END\n";
+        EXPECT_TRUE(p.load_listing(listing)) << listing;
+        p.rt.exprcache.decoding = decoding;
+        p.run();
+        return std::tuple(p.end, p.number, p.position, p.singlevar(3));
+    };
+    for (char const* op : ops) {
+        for (char const* plain : plains) {
+            for (char const* function : functions) {
+                for (bool plain_left : {true, false}) {
+                    std::string const record = std::string("(") + op + " f 0 " + (plain_left ? plain : function) + " " +
+                                               (plain_left ? function : plain) + ")";
+                    EXPECT_EQ(run(record, true), run(record, false)) << record;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
