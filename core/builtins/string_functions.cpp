@@ -31,10 +31,6 @@ void fill(Text& out, uint8_t ch, uint32_t count) {
     out.len = count;
 }
 
-}  // namespace
-
-namespace {
-
 void asc_result(Runtime& rt, FnResult& result, uint32_t length, uint8_t first) {
     result.number = 0;
     if (length == 0) {
@@ -141,10 +137,6 @@ double instr_in_place(Runtime& rt, StringSource& text, StringSource& pattern, do
     return instr_as_read(text, *s, t->chars, pattern_len, start);
 }
 
-}  // namespace
-
-namespace {
-
 // LEFT$'s count of a text of `length` characters (a fractional n is cut, a negative one 0).
 uint32_t left_count(uint32_t length, double n) { return length >= n ? count_of(n, length) : length; }
 
@@ -165,8 +157,7 @@ double instr_call(Runtime& rt, DecodedOperand const& o, Text*) {
     if (o.arg_tags[0] == tag::string_var && o.arg_tags[1] == tag::string_literal) {
         // A variable's text in one piece searched for a literal, where both lie.
         if (uint8_t const* text = var_text_in_one_piece(rt, o.arg_indexes[0])) {
-            uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
-            uint32_t const length = std::min({static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen, Text::capacity});
+            uint32_t const length = std::min(var_text_length(rt, o.arg_indexes[0]), Text::capacity);
             rt.runpoint = static_cast<uint16_t>(o.args_at + 6);
             uint32_t pattern_len = 0;
             uint8_t const* pattern = literal_text(rt, o.arg_indexes[1], pattern_len);
@@ -200,8 +191,7 @@ double left_length_call(Runtime& rt, DecodedOperand const& o, Text*) {
     rt.runpoint = o.after;
     // The common case calls nothing, so it needs no stack frame.
     if (o.arg_tags[0] == tag::string_var && var_text_kept_in_one_piece(rt, o.arg_indexes[0]) != nullptr) {
-        uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
-        return left_count(std::min(static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen), n);
+        return left_count(var_text_length(rt, o.arg_indexes[0]), n);
     }
     return left_length_of_any(rt, o, n);
 }
@@ -230,8 +220,7 @@ bool mid_in_one_piece(Runtime& rt, DecodedOperand const& o, OperandKind count_ki
     if (text == nullptr) return false;
     double const start = start_of(plain_value(o.sub_kind, o.at));
     uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
-    uint8_t const* d = &rt.svindex[6u * o.arg_indexes[0]];
-    uint32_t const length = std::min(static_cast<uint32_t>(d[1] << 8 | d[2]), rt.maxstringlen);
+    uint32_t const length = var_text_length(rt, o.arg_indexes[0]);
     rt.runpoint = o.after;
     n = 0;
     part = text;

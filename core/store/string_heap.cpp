@@ -937,9 +937,6 @@ void rewrite_other_end(Runtime& rt, uint32_t x_owner, ChainMemo& x, ChainMemo co
     remember_longer_chain(rt, x_owner, x, old_last, old_length, end.block, n);
 }
 
-// Remembers a temporary's chain after a copy of s characters from owner z_owner (0: a
-// text that is no variable or other temporary): when that was z's whole text and z's memo
-// still holds, each text is the start of the other.
 // The descriptor of a variable or temporary owner whose number is in its table.
 uint8_t* descriptor_of(Runtime& rt, uint32_t owner) {
     if (owner >= ChainMemo::temp_owner_base) return &rt.ssvindex[6u * (owner - ChainMemo::temp_owner_base)];
@@ -1048,10 +1045,6 @@ StringSource text_source(Runtime& rt, uint8_t const* chars, uint32_t len) {
     return StringSource(rt, tag::function, 0, 0, chars, len, 0, 0, false);
 }
 
-}  // namespace
-
-namespace {
-
 [[gnu::noinline]] void putstring_in_blocks(Runtime& rt, uint16_t number, uint8_t* d, uint8_t const* chars, uint32_t len) {
     StringSource source = text_source(rt, chars, len);
     store_variable(rt, number, d, source);
@@ -1135,7 +1128,7 @@ ChainEnd start_temp_chain(Runtime& rt, uint8_t* d) {
 // are its own and need not be touched.
 ChainEnd end_of_temp_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint32_t l0, ChainMemo const* memo) {
     uint32_t current = desc_block(d);
-    if (memo != nullptr && l0 > 0) return {memo->last, l0 - chars_per_block * (blocks_for(l0) - 1)};
+    if (memo != nullptr && l0 > 0) return {memo->last, used_in_last(l0)};
     TempChainEnd const& e = rt.temp_chain_end;
     if (l0 > 0 && e.temp == tonum && e.first == current && e.length == l0 && e.last < rt.svdata.size() / 8 &&
         link_at(rt.svdata.data() + 8 * e.last) == end_mark) {
@@ -1172,10 +1165,6 @@ StringSource copy_source(Runtime& rt, OldChain const* pending, uint8_t type1, ui
         throw;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Whether len characters (a function's result) can be appended to temporary x's own chain
 // by append_few: up to 6, in its last block or in one block more after a full one.
@@ -1302,10 +1291,6 @@ namespace {
         remember_chain(rt, t_owner, d, memo->stamp);
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A = A + X where the temporary already holds A's text and both chains are the heap's own,
 // and X is a few characters: the copy of A into the temporary leaves every byte as it is,

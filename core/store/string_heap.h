@@ -39,20 +39,31 @@ void read_literal(Runtime& rt, uint16_t number, Text& out);
 // has touched since); else null. Valid until the next store. For readers that start far
 // into a text or search it: the first characters read as quickly from the blocks.
 uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& memo);
-[[nodiscard]] inline uint8_t const* var_text_in_one_piece(Runtime& rt, uint16_t number) {
+// The memo of string variable `number` when it vouches for a text long enough to be kept
+// in one piece, else null.
+[[nodiscard]] inline ChainMemo* memo_of_longer_var_text(Runtime& rt, uint16_t number) {
     if (number >= rt.svindexmax) return nullptr;
     ChainMemo* const m = chain_memo::valid(rt, chain_memo::var_owner(number), &rt.svindex[6u * number]);
-    if (m == nullptr || m->length < 24) return nullptr;
+    return m != nullptr && m->length >= 24 ? m : nullptr;
+}
+[[nodiscard]] inline uint8_t const* var_text_in_one_piece(Runtime& rt, uint16_t number) {
+    ChainMemo* const m = memo_of_longer_var_text(rt, number);
+    if (m == nullptr) return nullptr;
     if (m->in_one_piece) return rt.var_texts[number].chars.get();
     return make_var_text_one_piece(rt, number, *m);
 }
 // The same when the text is already kept in one piece (null otherwise, nothing is made),
 // for fast paths that must call nothing.
 [[nodiscard]] inline uint8_t const* var_text_kept_in_one_piece(Runtime& rt, uint16_t number) {
-    if (number >= rt.svindexmax) return nullptr;
-    ChainMemo* const m = chain_memo::valid(rt, chain_memo::var_owner(number), &rt.svindex[6u * number]);
-    if (m == nullptr || m->length < 24 || !m->in_one_piece) return nullptr;
-    return rt.var_texts[number].chars.get();
+    ChainMemo* const m = memo_of_longer_var_text(rt, number);
+    return m != nullptr && m->in_one_piece ? rt.var_texts[number].chars.get() : nullptr;
+}
+// The length of string variable `number` (in its table) as its readers see it, with the
+// 2048 cut.
+[[nodiscard]] inline uint32_t var_text_length(Runtime const& rt, uint16_t number) {
+    uint8_t const* d = &rt.svindex[6u * number];
+    uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
+    return length < rt.maxstringlen ? length : rt.maxstringlen;
 }
 
 // Descriptor helpers (6 bytes: 0, length hi/lo, then 3 inline bytes or 0 + first block).
