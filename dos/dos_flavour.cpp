@@ -22,7 +22,6 @@ DosFlavour::DosFlavour() { set_presenter(make_headless_presenter("")); }
 
 DosFlavour::~DosFlavour() {
     if (m_presenter) m_presenter->restore();
-    if (m_printer) std::fclose(m_printer);
 }
 
 void DosFlavour::set_presenter(std::unique_ptr<Presenter> presenter) {
@@ -59,10 +58,7 @@ void DosFlavour::cleanup(Runtime& rt) {
     m_cleaned_up = true;
     sound_finish(rt);
     rtclose_all(rt);
-    if (m_printer) {
-        std::fclose(m_printer);
-        m_printer = nullptr;
-    }
+    m_printer.close();
     m_presenter->finish(m_text.screen);
     write_dumps();
 }
@@ -73,14 +69,14 @@ void DosFlavour::write_dumps() {
 }
 
 int16_t DosFlavour::cprint2(Runtime& rt, uint8_t attribute, uint8_t ch, int16_t state) {
-    return m_text.cprint2(rt, attribute, ch, state);
+    return m_text.cprint2(rt, rt.gfx, attribute, ch, state);
 }
 
 void DosFlavour::cls(Runtime& rt, uint8_t attribute) { m_text.cls(rt, attribute); }
 
 int32_t DosFlavour::csrlin2(Runtime& rt) {
     int32_t row = m_text.screen.cursor_row(), col = m_text.screen.cursor_col();
-    if (rt.screenmode >= 1000) {
+    if (rt.gfx.screenmode >= 1000) {
         row *= rt.charysize;
         col *= rt.charxsize;
     }
@@ -91,22 +87,15 @@ void DosFlavour::locate(Runtime&, int row, int col) { m_text.locate(row, col); }
 
 void DosFlavour::setcursor(Runtime& rt, int16_t rtresult) { m_text.setcursor(rt, rtresult); }
 
-void DosFlavour::pprint(Runtime&, uint8_t ch) {
-    if (m_printer == nullptr && !m_printer_failed) {
-        m_printer = std::fopen(m_printer_path.c_str(), "wb");
-        if (m_printer == nullptr) {
-            // A printer that is not there: DOS would ask Abort, Retry, Ignore; a batch run
-            // ignores, after saying so once.
-            m_printer_failed = true;
-            std::fprintf(stderr, "dkqrun: cannot open the printer file %s\n", m_printer_path.c_str());
-        }
-    }
-    if (m_printer) std::fputc(ch, m_printer);
-}
-
 void DosFlavour::procbeep(Runtime&) { m_presenter->bell(); }
 
 void DosFlavour::output_at_rest(Runtime&) { m_presenter->at_rest(m_text.screen); }
+
+bool DosFlavour::poll(Runtime& rt) {
+    // Queued notes go on playing between statements. The mouse joins here once it exists.
+    if (rt.soundtotal > 0) soundcheck(rt);
+    return false;
+}
 
 void DosFlavour::console_suspend(Runtime&) { m_presenter->suspend(); }
 
@@ -119,10 +108,10 @@ int DosFlavour::buttoncheck(Runtime&, int) {
 
 int DosFlavour::inkey(Runtime& rt) {
     int key = 0;
-    if (rt.buttoncount > 0) key = buttoncheck(rt, 0);
-    if (key == 0 && rt.menupendingchar != 0) {
-        key = rt.menupendingchar;
-        rt.menupendingchar = 0;
+    if (rt.gui.buttoncount > 0) key = buttoncheck(rt, 0);
+    if (key == 0 && rt.gui.menupendingchar != 0) {
+        key = rt.gui.menupendingchar;
+        rt.gui.menupendingchar = 0;
     }
     // A click on the menu bar and the menu key join here once menus exist.
     if (key == 0) {
@@ -144,7 +133,7 @@ int DosFlavour::getonechar(Runtime& rt) {
             if (value == 1075 || value == 1077 || value == 1083) return value;
             continue;  // other extended keys mean nothing to the line editor
         }
-        if (rt.buttoncount > 0 && buttoncheck(rt, 0) != 0) {
+        if (rt.gui.buttoncount > 0 && buttoncheck(rt, 0) != 0) {
             (void)buttoncheck(rt, 1);
             return 10013;
         }

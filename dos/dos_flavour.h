@@ -1,8 +1,7 @@
 #pragma once
 // The DOS flavour of the run-time: the text back end over the video memory model and the
-// BIOS keyboard buffer, a presenter that shows them, the printer, reports on standard output
-// and cleanup on every exit path.
-#include <cstdio>
+// BIOS keyboard buffer, a presenter that shows them, the printer file, reports on standard
+// output and cleanup on every exit path.
 #include <memory>
 #include <string>
 
@@ -12,7 +11,7 @@
 class Presenter;
 struct DkqOptions;
 
-class DosFlavour : public Flavour {
+class DosFlavour : public Flavour, public TextDevice {
 public:
     // Starts headless with no keys: nothing is drawn and a wait for a key ends the run.
     DosFlavour();
@@ -30,17 +29,20 @@ public:
     [[nodiscard]] int32_t csrlin2(Runtime& rt) override;
     void locate(Runtime& rt, int row, int col) override;
     void setcursor(Runtime& rt, int16_t rtresult) override;
-    void pprint(Runtime& rt, uint8_t ch) override;
     void procbeep(Runtime& rt) override;
     [[nodiscard]] int inkey(Runtime& rt) override;
     [[nodiscard]] int getonechar(Runtime& rt) override;
     void output_at_rest(Runtime& rt) override;
+    [[nodiscard]] bool poll(Runtime& rt) override;
     void console_suspend(Runtime& rt) override;
     void console_resume(Runtime& rt) override;
 
+    [[nodiscard]] TextDevice& text_device() override { return *this; }
+    [[nodiscard]] Printer& printer() override { return m_printer; }
+
     // Set-up before the run.
     void set_presenter(std::unique_ptr<Presenter> presenter);
-    void set_printer_path(std::string path) { m_printer_path = std::move(path); }
+    void set_printer_path(std::string path) { m_printer.set_path(std::move(path)); }
     // When the run ends, the text screen (UTF-8) and its attributes (hex) go to these files.
     void set_dumps(std::string screen_file, std::string attribute_file) {
         m_screen_dump = std::move(screen_file);
@@ -60,9 +62,7 @@ private:
 
     DosText m_text;
     std::unique_ptr<Presenter> m_presenter;
-    std::string m_printer_path = "PRN.TXT";
-    std::FILE* m_printer = nullptr;
-    bool m_printer_failed = false;
+    FilePrinter m_printer{"PRN.TXT", "dkqrun"};
     std::string m_screen_dump, m_attr_dump;
     bool m_cleaned_up = false;
 };

@@ -67,8 +67,7 @@ int run(DkqOptions const& options) {
         std::fprintf(stderr, "dkqrun: %s\n", e.message.c_str());
         return 2;
     }
-    rt.flavour = FlavourKind::dos;
-    rt.backend = &dos;
+    bind_flavour(rt, dos);
     rt.host = &host;
     rt.attention = &g_attention;
     rt.commands = command_text_of(options);

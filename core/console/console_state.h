@@ -1,8 +1,7 @@
 #pragma once
-// Text screen state that every Part reads or sets: the screen and print window, the cursor,
+// Text screen state that the console statements read or set: the screen and print window, the cursor,
 // the deferred-scroll state, colours, cell size and the printer echo. Rows and columns are
 // 1-based here.
-#include <array>
 #include <cstdint>
 
 struct ConsoleState {
@@ -16,10 +15,5 @@ struct ConsoleState {
     int16_t cprinterflag = 0;
     int16_t pcurrentcol = 1;
     int16_t cursorflag = 1;
-    int16_t screenmode = 0;
     int16_t menuoffsety = 0, menuoffsetybits = 0;
-    std::array<uint8_t, 31> windowname{};
-    int32_t topcolorf = 15, topcolorb = 31;
-    int16_t imybitx = 640, imybity = 200;
-    std::array<uint32_t, 256> mycolors{};
 };

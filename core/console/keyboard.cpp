@@ -16,7 +16,7 @@ constexpr int input_limit = 256;  // characters the line editor accepts
 constexpr int key_left = 1075, key_right = 1077, key_delete = 1083;
 
 void echo(Runtime& rt, uint8_t ch) {
-    rt.pendingscroll = rt.backend->cprint2(rt, static_cast<uint8_t>(rt.attribute), ch, rt.pendingscroll);
+    rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), ch, rt.pendingscroll);
 }
 
 void echo_back(Runtime& rt, int count) {
@@ -71,7 +71,7 @@ struct LineEdit {
     }
 
     void type(int c) {
-        bool text_mode = rt.screenmode < 1000;
+        bool text_mode = rt.gfx.screenmode < 1000;
         if (text_mode && c != 13) echo(rt, static_cast<uint8_t>(c));
         if (c == 13 || c == 44) return;
         if (c == '"' && stype == 1) return;
@@ -118,7 +118,7 @@ void op_input(Runtime& rt, uint8_t opcode) {
     if (!is_string && !is_number) return;
     uint32_t n = rtinputstring(rt, line, is_string ? 1 : 0);
     if (opcode == 210) echo(rt, 13);
-    rt.backend->output_at_rest(rt);
+    rt.text->output_at_rest(rt);
     if (t == tag::string_var) {
         putstring(rt, index, line, n);
     } else if (t == tag::string_elem) {

@@ -10,20 +10,20 @@
 
 void print_char(Runtime& rt, uint8_t ch) {
     if (rt.cprinterflag) {
-        rt.backend->pprint(rt, ch);
+        rt.printer->pprint(ch);
         ++rt.pcurrentcol;
         return;
     }
-    rt.pendingscroll = rt.backend->cprint2(rt, static_cast<uint8_t>(rt.attribute), ch, rt.pendingscroll);
+    rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), ch, rt.pendingscroll);
 }
 
 void printstring(Runtime& rt, uint8_t const* chars, uint32_t ccount) {
     if (rt.cprinterflag) {
-        for (uint32_t i = 0; i < ccount; ++i) rt.backend->pprint(rt, chars[i]);
+        for (uint32_t i = 0; i < ccount; ++i) rt.printer->pprint(chars[i]);
         rt.pcurrentcol = static_cast<int16_t>(rt.pcurrentcol + ccount);
         return;
     }
-    Flavour& out = *rt.backend;
+    TextDevice& out = *rt.text;
     auto attribute = static_cast<uint8_t>(rt.attribute);
     int16_t state = rt.pendingscroll;
     for (uint32_t i = 0; i < ccount; ++i) state = out.cprint2(rt, attribute, chars[i], state);
@@ -32,12 +32,12 @@ void printstring(Runtime& rt, uint8_t const* chars, uint32_t ccount) {
 
 void docrlf(Runtime& rt) {
     if (rt.cprinterflag) {
-        rt.backend->pprint(rt, 13);
-        rt.backend->pprint(rt, 10);
+        rt.printer->pprint(13);
+        rt.printer->pprint(10);
         rt.pcurrentcol = 1;
         return;
     }
-    rt.pendingscroll = rt.backend->cprint2(rt, static_cast<uint8_t>(rt.attribute), 13, rt.pendingscroll);
+    rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), 13, rt.pendingscroll);
 }
 
 namespace {
@@ -47,7 +47,7 @@ void print_blanks(Runtime& rt, int count) {
 }
 
 // The 1-based cursor column on the screen (not the printer).
-int screen_column(Runtime& rt) { return (rt.backend->csrlin2(rt) & 0xFFFF) + 1; }
+int screen_column(Runtime& rt) { return (rt.text->csrlin2(rt) & 0xFFFF) + 1; }
 
 // The column a comma moves to: the next of 15, 29, 43, 57, 71; 0 beyond 71.
 int zone_column(int c) {
@@ -62,7 +62,7 @@ void next_print_zone(Runtime& rt) {
         if (z != 0) print_blanks(rt, z - rt.pcurrentcol);
         return;
     }
-    if (rt.flavour == FlavourKind::windows && rt.screenmode >= 1000) return;
+    if (rt.flavour == FlavourKind::windows && rt.gfx.screenmode >= 1000) return;
     int c = screen_column(rt);
     int z = zone_column(c);
     if (z != 0) print_blanks(rt, z - c);
@@ -101,12 +101,12 @@ void op_print(Runtime& rt, uint8_t opcode) {
     uint16_t index = 0;
     double value = getdata_next(rt, &text, &type, &index);
     rtprint(rt, opcode, type, value, text.chars, text.len, index);
-    rt.backend->output_at_rest(rt);
+    rt.text->output_at_rest(rt);
 }
 
 void op_printend(Runtime& rt, uint8_t) {
     docrlf(rt);
-    rt.backend->output_at_rest(rt);
+    rt.text->output_at_rest(rt);
 }
 
 void rtftab(Runtime& rt, uint16_t, FnResult& result) {
@@ -123,9 +123,9 @@ void rtftab(Runtime& rt, uint16_t, FnResult& result) {
 }
 
 void rtfcsrlin(Runtime& rt, uint16_t, FnResult& result) {
-    int32_t at = rt.backend->csrlin2(rt);
+    int32_t at = rt.text->csrlin2(rt);
     int row = static_cast<int>(static_cast<uint32_t>(at) >> 16);
-    if (rt.screenmode >= 1000)
+    if (rt.gfx.screenmode >= 1000)
         result.number = row - rt.menuoffsetybits;
     else
         result.number = row + 1 - rt.menuoffsety;
@@ -133,6 +133,6 @@ void rtfcsrlin(Runtime& rt, uint16_t, FnResult& result) {
 
 void rtfpos(Runtime& rt, uint16_t, FnResult& result) {
     (void)getdata_next(rt, nullptr);  // the dummy argument
-    int col = rt.backend->csrlin2(rt) & 0xFFFF;
-    result.number = rt.screenmode >= 1000 ? col : col + 1;
+    int col = rt.text->csrlin2(rt) & 0xFFFF;
+    result.number = rt.gfx.screenmode >= 1000 ? col : col + 1;
 }

@@ -11,7 +11,7 @@ void op_locate(Runtime& rt, uint8_t opcode) {
     int a = eval_int(rt, opcode);
     int16_t b = eval_int(rt, opcode);
     int16_t c = eval_int(rt, opcode);
-    a += rt.screenmode >= 1000 ? rt.menuoffsetybits : rt.menuoffsety;
+    a += rt.gfx.screenmode >= 1000 ? rt.menuoffsetybits : rt.menuoffsety;
     rtlocate(rt, b, static_cast<int16_t>(a), c);
 }
 
@@ -22,17 +22,17 @@ void rtlocate(Runtime& rt, int16_t col, int16_t row, int16_t cursor) {
     } else {
         // In text mode row or column 0 would put the BIOS cursor outside the screen (at 255);
         // it is refused like any other position outside the print window's range.
-        int lowest = rt.screenmode >= 1000 ? 0 : 1;
+        int lowest = rt.gfx.screenmode >= 1000 ? 0 : 1;
         if (row < lowest || col < lowest || row > rt.imaxrow || col > rt.imaxcol) return;
-        if (rt.screenmode >= 1000) {
+        if (rt.gfx.screenmode >= 1000) {
             row = static_cast<int16_t>(row / std::max<int16_t>(rt.charysize, 1) + 1);
             col = static_cast<int16_t>(col / std::max<int16_t>(rt.charxsize, 1) + 1);
         }
         rt.currentrow = row;
         rt.currentcol = col;
     }
-    rt.backend->setcursor(rt, cursor);
-    rt.backend->locate(rt, rt.currentrow - 1, rt.currentcol - 1);
+    rt.text->setcursor(rt, cursor);
+    rt.text->locate(rt, rt.currentrow - 1, rt.currentcol - 1);
     rt.pendingscroll = 0;
 }
 
@@ -48,7 +48,7 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
         rt.imaxrow = static_cast<int16_t>(bottom);
         return;
     }
-    if (rt.screenmode >= 1000) {
+    if (rt.gfx.screenmode >= 1000) {
         top += rt.menuoffsetybits;
         bottom += rt.menuoffsetybits;
         int h = std::max<int>(rt.charysize, 1), w = std::max<int>(rt.charxsize, 1);
@@ -63,8 +63,8 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
     // The window must lie on the screen: rows and columns outside it do not exist, and a
     // window beyond them would let the cursor leave the screen.
     // (The DOS text screen is always 80 x 25.)
-    int last_col = rt.screenmode == 0 ? 80 : rt.rightcol;
-    int last_row = rt.screenmode == 0 ? 25 : rt.bottomrow;
+    int last_col = rt.gfx.screenmode == 0 ? 80 : rt.rightcol;
+    int last_row = rt.gfx.screenmode == 0 ? 25 : rt.bottomrow;
     auto clamp = [](int v, int hi) { return static_cast<int16_t>(std::clamp(v, 1, std::max(hi, 1))); };
     rt.imincol = clamp(left, last_col);
     rt.imaxcol = clamp(right, last_col);
@@ -73,14 +73,14 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
 }
 
 void proccls(Runtime& rt, uint8_t) {
-    if (rt.screenmode != 0) not_built_yet(rt, "CLS in a graphics mode", 221, rt.runpoint);
+    if (rt.gfx.screenmode != 0) not_built_yet(rt, "CLS in a graphics mode", 221, rt.runpoint);
     // The mouse pointer is hidden around the clearing once the mouse exists.
-    rt.backend->cls(rt, static_cast<uint8_t>(rt.attribute));
+    rt.text->cls(rt, static_cast<uint8_t>(rt.attribute));
     rt.pendingscroll = 0;
     // FIXME: once buttons exist, CLS removes every button (buttoncount > 0).
 }
 
-void procbeep(Runtime& rt, uint8_t) { rt.backend->procbeep(rt); }
+void procbeep(Runtime& rt, uint8_t) { rt.text->procbeep(rt); }
 
 void rtcolormax(Runtime& rt, int& i, int& j) {
     while (j > 7) j -= 8;
@@ -100,8 +100,8 @@ void rtcolormax(Runtime& rt, int& i, int& j) {
 void rtcolor(Runtime& rt, double drta, int16_t rtb, uint8_t rtcmd) {
     int f = to_int16(drta);
     int b = rtcmd == 228 ? rtb : static_cast<int>(rt.backrgb);
-    if (rt.flavour == FlavourKind::windows || rt.screenmode != 0)
-        not_built_yet(rt, rt.screenmode != 0 ? "COLOR in a graphics mode" : "COLOR in a window", rtcmd, rt.runpoint);
+    if (rt.flavour == FlavourKind::windows || rt.gfx.screenmode != 0)
+        not_built_yet(rt, rt.gfx.screenmode != 0 ? "COLOR in a graphics mode" : "COLOR in a window", rtcmd, rt.runpoint);
     rtcolormax(rt, f, b);
     rt.forergb = f;
     rt.backrgb = b;

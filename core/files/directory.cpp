@@ -118,13 +118,13 @@ void rtshell(Runtime& rt, uint8_t opcode) {
     std::string dir = host_current_directory(files::drives(rt));
     // What the program wrote so far is on disk before the command looks at its files.
     files::flush_all(rt);
-    rt.backend->console_suspend(rt);
+    rt.text->console_suspend(rt);
     // Without a terminal the command gets a process group of its own, so that a run stopped
     // from outside takes everything the command started with it. On a terminal it stays in
     // ours: it may read the keyboard, and Ctrl-C reaches it directly.
     bool own_group = !isatty(STDIN_FILENO);
     pid_t child = fork();
-    if (child < 0) return rt.backend->console_resume(rt);
+    if (child < 0) return rt.text->console_resume(rt);
     if (child == 0) {
         if (own_group) setpgid(0, 0);
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -139,9 +139,9 @@ void rtshell(Runtime& rt, uint8_t opcode) {
             // The run is being stopped: the command goes with it.
             kill(own_group ? -child : child, SIGTERM);
             waitpid(child, &status, 0);
-            rt.backend->console_resume(rt);
+            rt.text->console_resume(rt);
             loop_check(rt);
         }
     }
-    rt.backend->console_resume(rt);
+    rt.text->console_resume(rt);
 }

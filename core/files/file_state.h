@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/files/dos_paths.h"
-#include "core/files/tone_device.h"
+#include "core/platform/tone_device.h"
 
 // One FIELD entry of a random file: ties bytes fieldstart .. fieldend of the record buffer to
 // a string variable (fieldtype 2) or a string array element (fieldtype 5).

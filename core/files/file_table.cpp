@@ -91,7 +91,7 @@ void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t 
 
 void flush_text(Runtime& rt, fcblayout& f) {
     if (f.to_printer) {
-        for (std::size_t i = 0; i < f.textlen; ++i) rt.backend->pprint(rt, f.textbuf[i]);
+        for (std::size_t i = 0; i < f.textlen; ++i) rt.printer->pprint(f.textbuf[i]);
     } else if (f.filenumber != nullptr && f.textlen > 0) {
         fwrite_unlocked(f.textbuf.data(), 1, f.textlen, f.filenumber);
     }

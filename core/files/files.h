@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/tone_device.h"
+#include "core/platform/tone_device.h"
 
 struct Runtime;
 struct FnResult;

@@ -293,8 +293,8 @@ void keyboard_line_input(Runtime& rt) {
     if (t.tag != tag::string_var && t.tag != tag::string_elem) return files::skip_target(rt, t);
     uint8_t line[keyboard_line_limit + 1];
     uint32_t n = rtinputstring(rt, line, 1);
-    rt.pendingscroll = rt.backend->cprint2(rt, static_cast<uint8_t>(rt.attribute), 13, rt.pendingscroll);
-    rt.backend->output_at_rest(rt);
+    rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), 13, rt.pendingscroll);
+    rt.text->output_at_rest(rt);
     files::store_text(rt, t, line, std::min(n, keyboard_line_limit));
 }
 

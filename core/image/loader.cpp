@@ -182,14 +182,14 @@ void reset_for_load(Runtime& rt, bool chain) {
     rt.using_[0] = 0;
     rt.attribute = 7;
     rt.maxarrays = 100;
-    rt.DClist[1] = 0;
-    rt.DClist[2] = 0;
+    rt.gfx.DClist[1] = 0;
+    rt.gfx.DClist[2] = 0;
     if (!windows(rt)) {
-        rt.DClist[0] = 1;
+        rt.gfx.DClist[0] = 1;
         rt.com1fcb[0] = 255;
         rt.com1fcb[1] = 255;
     } else if (!chain) {
-        rt.DClist[0] = 1;
+        rt.gfx.DClist[0] = 1;
     }
 }
 
@@ -214,8 +214,8 @@ void readrt(Runtime& rt, std::string const& path, int readtype) {
         rt.toprow = window[1];
         rt.rightcol = window[2];
         rt.bottomrow = window[3];
-        std::memcpy(rt.windowname.data(), title, 30);
-        rt.windowname[30] = 0;
+        std::memcpy(rt.gfx.windowname.data(), title, 30);
+        rt.gfx.windowname[30] = 0;
     }
     rt.endcomint = in.field();
     rt.endcomlong = in.signed_field();
@@ -225,7 +225,7 @@ void readrt(Runtime& rt, std::string const& path, int readtype) {
 
     uint16_t ni = in.field();
     size_variables(rt.runtimeintvars, ni + 1u, rt.endcomint, chain);
-    if (!chain) rt.mycolors.fill(0);
+    if (!chain) rt.gfx.mycolors.fill(0);
     uint16_t nl = in.field();
     size_variables(rt.runtimelongvars, nl + 1u, static_cast<std::size_t>(std::max<int32_t>(rt.endcomlong, 0)), chain);
     rt.maxfcb = 10;

@@ -9,22 +9,38 @@ void handle_attention(Runtime& rt) {
     case attention_time_limit: throw RunAbort{124, "time limit reached"};
     default: break;
     }
-    rt.jump_budget = 0;  // stays exhausted: every later check stops again
-    rt.jump_countdown = rt.jump_chunk = 1;
+    rt.poll_budget = 0;  // stays exhausted: every later check stops again
+    rt.poll_countdown = rt.poll_chunk = 1;
     throw RunAbort{0, "statement budget exhausted"};
 }
 
-void check_attention(Runtime& rt) {
+namespace {
+
+// Stops, then a new countdown: whatever the caller does next (a nested run among it) counts
+// from a fresh start.
+void stop_or_restart_countdown(Runtime& rt) {
     if (*rt.attention != 0) handle_attention(rt);
-    // A long computation after some output: let the presenter draw what is waiting.
-    if (rt.backend != nullptr) rt.backend->output_at_rest(rt);
-    uint64_t used = rt.jump_chunk;
-    if (rt.jump_budget <= used) {
-        rt.jump_budget = 0;
+    uint64_t used = rt.poll_chunk;
+    if (rt.poll_budget <= used) {
+        rt.poll_budget = 0;
         handle_attention(rt);
     }
-    rt.jump_budget -= used;
-    constexpr uint32_t chunk = 4096;
-    rt.jump_chunk = static_cast<uint32_t>(rt.jump_budget < chunk ? rt.jump_budget : chunk);
-    rt.jump_countdown = rt.jump_chunk;
+    rt.poll_budget -= used;
+    uint32_t const chunk = rt.poll_interval;
+    rt.poll_chunk = static_cast<uint32_t>(rt.poll_budget < chunk ? rt.poll_budget : chunk);
+    rt.poll_countdown = rt.poll_chunk;
+}
+
+}  // namespace
+
+void check_attention(Runtime& rt) {
+    stop_or_restart_countdown(rt);
+    // A long computation after some output: let the presenter draw what is waiting.
+    rt.text->output_at_rest(rt);
+}
+
+void poll_between_statements(Runtime& rt) {
+    stop_or_restart_countdown(rt);
+    if (rt.backend != nullptr && rt.backend->poll(rt)) rt.done = 1;
+    rt.text->output_at_rest(rt);
 }

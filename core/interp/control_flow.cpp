@@ -36,7 +36,6 @@ void close_left_loops(Runtime& rt, uint16_t from, uint16_t target) {
 
 void jump(Runtime& rt, uint16_t from, uint16_t target) {
     close_left_loops(rt, from, target);
-    loop_check(rt);
     rt.runpoint = target;
 }
 
@@ -72,7 +71,6 @@ inline void continue_or_leave(Runtime& rt, ForFrame const& f, bool ended) {
         rt.runpoint = f.forno;
         close_loop(rt);
     } else {
-        loop_check(rt);
         rt.runpoint = f.foryes;
     }
 }
@@ -152,7 +150,6 @@ void procgosub(Runtime& rt, uint8_t) {
     uint16_t target = checked_target(rt, code::jump_target(rt));
     if (rt.runtimegosubp >= InterpState::gosub_entries) fatal_error(rt, err::gosub_stack_full);
     rt.runtimegosubs[rt.runtimegosubp++] = rt.runpoint;
-    loop_check(rt);
     rt.runpoint = target;
 }
 
@@ -160,7 +157,6 @@ void op_return(Runtime& rt, uint8_t) {
     if (rt.runtimegosubp == 0) fatal_error(rt, 526);
     int32_t entry = rt.runtimegosubs[--rt.runtimegosubp];
     if (entry == -1) throw NestedRunEnd{};
-    loop_check(rt);
     rt.runpoint = checked_target(rt, static_cast<uint16_t>(entry));
 }
 
@@ -262,9 +258,12 @@ void op_next(Runtime& rt, uint8_t) {
 namespace {
 
 // The rare ends of the fast NEXT, out of line so that the fast path needs no stack frame.
-[[gnu::noinline]] void check_then_continue(Runtime& rt, uint16_t foryes) {
-    check_attention(rt);
+// The body's poll point fired: the interpreter loop runs the body once the poll is done,
+// and the count its own poll point takes for the body is given back beforehand.
+[[gnu::noinline]] void poll_then_continue(Runtime& rt, uint16_t foryes) {
     rt.runpoint = foryes;
+    poll_between_statements(rt);
+    ++rt.poll_countdown;
 }
 
 [[gnu::noinline]] void next_by_opcode(Runtime& rt) {
@@ -273,13 +272,13 @@ namespace {
 }
 
 // Back in the body, its first statement runs at once when it has its plan: what the
-// interpreter loop would do next, without going round it.
+// interpreter loop would do next, its poll point included, without going round it.
 inline void continue_fast(Runtime& rt, ForFrame const& f, bool ended) {
     if (ended) {
         rt.runpoint = f.forno;
         close_loop(rt);
-    } else if (--rt.jump_countdown == 0) [[unlikely]] {
-        check_then_continue(rt, f.foryes);
+    } else if (--rt.poll_countdown == 0) [[unlikely]] {
+        poll_then_continue(rt, f.foryes);
     } else {
         rt.runpoint = f.foryes;
         if (StatementPlan const* body = rt.exprcache.statement_plan[f.foryes]) body->run(rt, *body);

@@ -18,11 +18,8 @@ namespace {
 
 void not_a_statement(Runtime& rt, uint8_t) { fatal_error(rt, err::bad_opcode); }
 
-void break_check_then_run(Runtime& rt, uint8_t opcode);
-
 struct DispatchTable {
     std::array<StatementHandler, 256> handler{};
-    std::array<StatementHandler, 256> statement{};  // the statement's own handler
     std::array<char const*, 256> name{};
     constexpr DispatchTable() {
         for (auto& h : handler) h = not_a_statement;
@@ -32,24 +29,15 @@ struct DispatchTable {
     name[code] = #mnemonic;
         KQ_OPCODES(KQ_DISPATCH_ROW)
 #undef KQ_DISPATCH_ROW
-        statement = handler;
-#define KQ_BREAK_CHECK_ROW(code) handler[code] = break_check_then_run;
-        KQ_BREAK_CHECK_OPCODES(KQ_BREAK_CHECK_ROW)
-#undef KQ_BREAK_CHECK_ROW
     }
 };
 
 constexpr DispatchTable dispatch;
 
-void break_check_then_run(Runtime& rt, uint8_t opcode) {
-    loop_check(rt);
-    dispatch.statement[opcode](rt, opcode);
-}
-
 // Resets of a main run (level 0).
 void reset_for_main_run(Runtime& rt) {
-    rt.buttoncount = 0;
-    rt.mousestate = 0;
+    rt.gui.buttoncount = 0;
+    rt.gui.mousestate = 0;
     rt.debuglevel = 7;
     rt.pendingscroll = 0;
     rt.currentcol = 1;
@@ -101,9 +89,8 @@ void execute(Runtime& rt, int level) {
         // plan_statement). Handlers read their own operands and leave runpoint on the next
         // opcode.
         while (rt.done == 0) {
-#ifdef KQ_FUZZ_BUDGET
-            if (--rt.statement_budget == 0) throw RunAbort{0, "statement budget exhausted"};
-#endif
+            if (!poll_point(rt)) [[unlikely]]
+                break;
             StatementPlan const* plan = rt.exprcache.statement_plan[rt.runpoint];
             if (plan == nullptr) [[unlikely]]
                 plan = &plan_statement(rt);
@@ -117,6 +104,15 @@ void execute(Runtime& rt, int level) {
     }
     rt.fors = outer;
     rt.level = outer_level;
+}
+
+void run_nested(Runtime& rt, uint16_t entry) {
+    if (rt.runtimegosubp >= InterpState::gosub_entries) fatal_error(rt, err::gosub_stack_full);
+    uint16_t const back = rt.runpoint;
+    rt.runtimegosubs[rt.runtimegosubp++] = -1;  // the nested-run marker RETURN stops at
+    rt.runpoint = entry;
+    execute(rt, 1);
+    rt.runpoint = back;
 }
 
 void notyet(Runtime& rt, uint8_t opcode) {
@@ -134,7 +130,6 @@ void procstop(Runtime& rt, uint8_t) { rt.done = 1; }
 void op_chain(Runtime& rt, uint8_t opcode) {
     Text name;
     eval_string(rt, opcode, name);
-    loop_check(rt);
     // The program names a DOS file: drive letters, backslashes, any case.
     std::string_view dos_name(reinterpret_cast<char const*>(name.chars), name.len);
     HostPath host = resolve_dos_path(rt.drives, dos_name);

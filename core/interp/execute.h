@@ -9,6 +9,11 @@ using StatementHandler = void (*)(Runtime&, uint8_t opcode);
 // or a RETURN pops the nested-run marker (level 1).
 void execute(Runtime& rt, int level);
 
+// Runs the routine at `entry` as a nested run (level 1) from between two statements, as the
+// ON PAINT routine runs: it ends at the RETURN that finds the nested-run marker, or when
+// done is set. runpoint is back where it was afterwards.
+void run_nested(Runtime& rt, uint16_t entry);
+
 // Handlers run inline by the dispatcher and the control-flow statements.
 void op_end(Runtime&, uint8_t);
 void op_chain(Runtime&, uint8_t);

@@ -82,20 +82,19 @@ struct InterpState {
     uint16_t endcomarray = 0;
     uint16_t endcomstring = 0;
 
-    // Asked for at every backward-capable jump (GOTO, IF, NEXT, GOSUB, RETURN, CHAIN) and
-    // by every loop that waits for a key, since only those can run for ever: a non-zero
-    // attention (set by the host's signal handlers: Ctrl-Break, SIGTERM, the time limit) or
-    // an exhausted jump budget (the fuzz target bounds runs with it) ends the run there.
+    // Looked at by the poll point before every statement and by every loop that waits
+    // (core/interp/attention.h): a non-zero attention (set by the host's signal handlers:
+    // Ctrl-Break, SIGTERM, the time limit) or an exhausted budget (the fuzz target bounds
+    // runs with it) ends the run there.
     volatile std::sig_atomic_t* attention = &no_attention;
     std::sig_atomic_t no_attention = 0;
-    uint64_t jump_budget = UINT64_MAX;
-    // Statements left, counted only in the fuzz build (KQ_FUZZ_BUDGET): a straight run of
-    // expensive statements has no jump to stop at.
-    uint64_t statement_budget = UINT64_MAX;
-    // Jumps left until attention and the budget are looked at: a signal is noticed within
-    // a few thousand jumps, and the loop points pay one decrement.
-    uint32_t jump_countdown = 1;
-    uint32_t jump_chunk = 1;
+    // Polls left (statements and wait rounds) before the run is stopped.
+    uint64_t poll_budget = UINT64_MAX;
+    // Statements between two looks outside: a signal is noticed within a few thousand
+    // statements, and each statement pays one decrement.
+    uint32_t poll_interval = 4096;
+    uint32_t poll_countdown = 1;
+    uint32_t poll_chunk = 1;
 };
 
 enum Attention : int { attention_none = 0, attention_break = 1, attention_term = 2, attention_time_limit = 3 };

@@ -107,8 +107,3 @@
     OP(250, WRITE, rtfwrite_item, "E")                   \
     OP(251, WRITESEMI, rtfwrite_item, "E")               \
     OP(252, LETFIELD, op_let, "EE")
-
-// Break-check points: before these output, drawing and input statements the dispatcher
-// looks for a pending Ctrl-Break (and the other outside stops), so that a long run of them
-// notices it even without a jump.
-#define KQ_BREAK_CHECK_OPCODES(B) B(21) B(23) B(25) B(26) B(28) B(32) B(41) B(200) B(206) B(209) B(210) B(226) B(227) B(230) B(237)

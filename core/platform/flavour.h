@@ -1,9 +1,15 @@
 #pragma once
 // What differs between the DOS-flavoured and the Windows-flavoured run-time. The core calls
-// these operations; dos/ (and later win/) implement them, and tests may supply fakes. Both
-// flavours are compiled into every build; the program or the test picks one at start-up.
+// these operations and the flavour's devices; dos/ (and later win/) implement them, and
+// tests may supply fakes. Both flavours are compiled into every build; the program or the
+// test picks one at start-up and binds it to the runtime once (bind_flavour).
 #include <cstdint>
 #include <string>
+
+#include "core/platform/graphics_device.h"
+#include "core/platform/input_queue.h"
+#include "core/platform/printer.h"
+#include "core/platform/text_device.h"
 
 struct Runtime;
 
@@ -21,36 +27,32 @@ public:
     // Ends queued sound, closes every file, releases the screen. Safe to call more than once.
     virtual void cleanup(Runtime& rt) = 0;
 
-    // The text console. The defaults do nothing, as a flavour without a screen would.
-    // Positions are 0-based here; the console state keeps the 1-based ones.
+    // Between statements, when the poll point fires (core/interp/attention.h): the flavour
+    // looks at what happened meanwhile (the mouse, the sound queue, the window's messages)
+    // and may run a nested routine (run_nested). Returns true when the run must end before
+    // the next statement (the window was closed). The default has nothing to look at.
+    [[nodiscard]] virtual bool poll(Runtime&) { return false; }
 
-    // The character operation (cprint2): one character or control code at the cursor in
-    // `attribute`, given the deferred-scroll state; returns the new state.
-    virtual int16_t cprint2(Runtime&, uint8_t /*attribute*/, uint8_t /*ch*/, int16_t state) { return state; }
-    // CLS of the text screen (cls).
-    virtual void cls(Runtime&, uint8_t /*attribute*/) {}
-    // The cursor as row << 16 | column (csrlin2): cells in text mode, pixels in the
-    // graphics modes of 1000 and above.
-    [[nodiscard]] virtual int32_t csrlin2(Runtime&) { return 0; }
-    // Puts the cursor at a 0-based cell (locate).
-    virtual void locate(Runtime&, int /*row*/, int /*col*/) {}
-    // Shows (not 0) or hides (0) the text cursor (setcursor).
-    virtual void setcursor(Runtime&, int16_t /*rtresult*/) {}
-    // One character to the printer (pprint).
-    virtual void pprint(Runtime&, uint8_t /*ch*/) {}
-    // BEEP (procbeep).
-    virtual void procbeep(Runtime&) {}
-    // INKEY$'s key: 0 when none is waiting (it never waits), 1..255 a character, 1000 + scan
-    // code an extended key.
+    // The keyboard in the flavour's own key form. INKEY$'s key: 0 when none is waiting (it
+    // never waits), 1..255 a character, 1000 + scan code an extended key.
     [[nodiscard]] virtual int inkey(Runtime&) { return 0; }
     // The line editor's key reader (getonechar): waits for a key. Returns a character code,
     // 1075, 1077 or 1083 for Left, Right and Delete, and 13 or 10013 when the line ends
     // (10013: a button was used). A flavour that can never get a key ends the run.
     [[nodiscard]] virtual int getonechar(Runtime&) { return 13; }
-    // Output has come to rest for now (a PRINT statement is done): a moment to show it.
-    virtual void output_at_rest(Runtime&) {}
-    // Around a child process that shares the terminal (SHELL): suspend gives the terminal to
-    // it (pending output written, the screen left), resume takes it back and redraws.
-    virtual void console_suspend(Runtime&) {}
-    virtual void console_resume(Runtime&) {}
+
+    // The devices of this flavour; the defaults are null drivers.
+    [[nodiscard]] virtual TextDevice& text_device() { return m_null_text; }
+    [[nodiscard]] virtual Printer& printer() { return m_null_printer; }
+    [[nodiscard]] virtual GraphicsDevice& graphics_device() { return m_null_graphics; }
+    [[nodiscard]] virtual InputSource& input_source() { return m_null_input; }
+
+private:
+    NullTextDevice m_null_text;
+    NullPrinter m_null_printer;
+    NullGraphicsDevice m_null_graphics;
+    NullInputSource m_null_input;
 };
+
+// Makes `flavour` the runtime's back end, with its devices.
+void bind_flavour(Runtime& rt, Flavour& flavour);

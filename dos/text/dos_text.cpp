@@ -1,6 +1,7 @@
 #include "dos/text/dos_text.h"
 
 #include "core/console/console_state.h"
+#include "core/graphics/graphics_state.h"
 #include "dos/present/presenter.h"
 
 namespace {
@@ -35,9 +36,9 @@ void DosText::locate(int row, int col) {
     changed();
 }
 
-int16_t DosText::cprint2(ConsoleState const& cs, uint8_t attribute, uint8_t ch, int16_t state) {
+int16_t DosText::cprint2(ConsoleState const& cs, GraphicsState const& gs, uint8_t attribute, uint8_t ch, int16_t state) {
     TextScreen::Rect w = window_of(cs);
-    uint8_t fill = cs.screenmode == 0 ? attribute : 0;
+    uint8_t fill = gs.screenmode == 0 ? attribute : 0;
     if (m_presenter) m_presenter->character(ch);
     bool line_end = ch == 13 || ch == 10;
     if (state == 1) {

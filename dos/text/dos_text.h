@@ -9,6 +9,7 @@
 #include "dos/text/text_screen.h"
 
 struct ConsoleState;
+struct GraphicsState;
 class Presenter;
 
 class DosText {
@@ -27,7 +28,7 @@ public:
     [[nodiscard]] uint16_t csrlin() const;
     void locate(int row, int col);
     // The character operation with the deferred scroll; returns the new deferred-scroll state.
-    int16_t cprint2(ConsoleState const& cs, uint8_t attribute, uint8_t ch, int16_t state);
+    int16_t cprint2(ConsoleState const& cs, GraphicsState const& gs, uint8_t attribute, uint8_t ch, int16_t state);
     // Next key word without waiting (0 when none); testch leaves it in the buffer.
     uint16_t getch();
     uint16_t testch();

@@ -39,10 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, std::size_t size) {
     Runtime rt;
     QuietHost host;
     DosFlavour dos;
-    rt.backend = &dos;
+    bind_flavour(rt, dos);
     rt.host = &host;
-    rt.jump_budget = 20000;
-    rt.statement_budget = 5000;
+    rt.poll_budget = 5000;
     rt.sandboxed = true;
     try {
         readrt(rt, image_path(), 0);

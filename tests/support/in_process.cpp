@@ -13,8 +13,8 @@
 #include "tools/lib/kqasm.h"
 
 InProcess::InProcess(FlavourKind kind) {
+    bind_flavour(rt, dos);
     rt.flavour = kind;
-    rt.backend = &dos;
     rt.host = &host;
     dir = make_temp_dir();
     // C: is the test's own directory, so programs name their files as DOS programs do.

@@ -5,15 +5,17 @@
 #include <string>
 
 #include "core/console/console_state.h"
+#include "core/graphics/graphics_state.h"
 #include "dos/text/dos_text.h"
 
 namespace {
 
 struct Fixture {
     ConsoleState cs;
+    GraphicsState gs;
     DosText text;
 
-    int16_t out(uint8_t ch, int16_t state, uint8_t attr = 7) { return text.cprint2(cs, attr, ch, state); }
+    int16_t out(uint8_t ch, int16_t state, uint8_t attr = 7) { return text.cprint2(cs, gs, attr, ch, state); }
     int16_t out(std::string const& s, int16_t state) {
         for (char c : s) state = out(static_cast<uint8_t>(c), state);
         return state;
@@ -99,7 +101,7 @@ TEST(DosText, ScrollFillUsesTheAttributeInTextModeOnly) {
     f.text.locate(24, 0);
     f.out(13, 0, 0x1E);
     EXPECT_EQ(f.text.screen.attr_at(24, 40), 0x1E);
-    f.cs.screenmode = 12;
+    f.gs.screenmode = 12;
     f.out(13, 0, 0x1E);
     EXPECT_EQ(f.text.screen.attr_at(24, 40), 0);
 }

@@ -44,7 +44,7 @@ TEST(Loader, HeaderFieldsUseBytesTwoAndThreeBigEndian) {
     EXPECT_EQ(p.rt.rightcol, 64);
     EXPECT_EQ(p.rt.bottomrow, 20);
     EXPECT_EQ(p.rt.runtimeintvars.size(), 0x0103u);
-    EXPECT_EQ(std::string(reinterpret_cast<char const*>(p.rt.windowname.data())), "REPORT");
+    EXPECT_EQ(std::string(reinterpret_cast<char const*>(p.rt.gfx.windowname.data())), "REPORT");
     EXPECT_EQ(p.rt.charxsize, 8) << "the DOS flavour ignores the cell field";
 }
 
@@ -53,7 +53,7 @@ TEST(Loader, DosAreasAreBothAtTheir65535Limit) {
     ASSERT_TRUE(p.load_bytes(end_only().build()));
     EXPECT_EQ(p.rt.maxfreespace, 65535u);
     EXPECT_EQ(p.rt.svdatamax, 65535u);
-    EXPECT_EQ(p.rt.DClist[0], 1);
+    EXPECT_EQ(p.rt.gfx.DClist[0], 1);
 }
 
 TEST(Loader, WindowsFlavourStartsSmallAndTakesTheCellSize) {
@@ -67,16 +67,16 @@ TEST(Loader, WindowsFlavourStartsSmallAndTakesTheCellSize) {
     EXPECT_EQ(p.rt.svdata.size(), 2000u);
     EXPECT_EQ(p.rt.charxsize, 9);
     EXPECT_EQ(p.rt.charysize, 16);
-    EXPECT_EQ(p.rt.DClist[0], 1);
+    EXPECT_EQ(p.rt.gfx.DClist[0], 1);
 }
 
 TEST(Chain, WindowsKeepsTheScreenSurfaceAndTheCellSize) {
     InProcess p(FlavourKind::windows);
     (void)p.write_listing(".cell 20 30\n  END\n", "SECOND.EXE");
     ASSERT_TRUE(p.load_listing(".cell 9 16\n  CHAIN \"SECOND.EXE\"\n"));
-    p.rt.DClist[0] = 77;  // the main window's device context, stored by the window host
+    p.rt.gfx.DClist[0] = 77;  // the main window's device context, stored by the window host
     ASSERT_EQ(p.run(), RunEnd::normal) << p.number;
-    EXPECT_EQ(p.rt.DClist[0], 77);
+    EXPECT_EQ(p.rt.gfx.DClist[0], 77);
     EXPECT_EQ(p.rt.charxsize, 9);
     EXPECT_EQ(p.rt.charysize, 16);
 }

@@ -46,7 +46,7 @@ TEST(ForNext, NegativeSingleStepCountsDown) {
 TEST(ForNext, StepZeroCountsAsNonNegativeAndRunsUntilStopped) {
     InProcess p;
     ASSERT_TRUE(p.load_listing(program("  FOR #1, #1, #0, %1, done\n  NEXT\ndone:")));
-    p.rt.jump_budget = 1000;
+    p.rt.poll_budget = 1000;
     EXPECT_EQ(p.run(), RunEnd::abort);
     EXPECT_EQ(p.intvar(1), 1);
 }
@@ -244,7 +244,7 @@ TEST(Dispatcher, OutputStatementsAreBreakCheckPoints) {
     for (int i = 0; i < 40; ++i) body += "  PRINT #1\n";
     InProcess p;
     ASSERT_TRUE(p.load_listing(program(body)));
-    p.rt.jump_budget = 10;
+    p.rt.poll_budget = 10;
     EXPECT_EQ(p.run(), RunEnd::abort);
     InProcess q;
     ASSERT_TRUE(q.load_listing(program(body)));

@@ -16,3 +16,10 @@ public:
 
 // Opens the device; returns null when there is no sound device.
 using ToneFactory = std::function<std::unique_ptr<ToneDevice>()>;
+
+// A device that makes no noise: the timing of SOUND stays the core's.
+class NullTone : public ToneDevice {
+public:
+    void play(double, double) override {}
+    void drain(double) override {}
+};

@@ -1,0 +1,12 @@
+#include "core/platform/flavour.h"
+
+#include "core/runtime.h"
+
+void bind_flavour(Runtime& rt, Flavour& flavour) {
+    rt.backend = &flavour;
+    rt.flavour = flavour.kind();
+    rt.text = &flavour.text_device();
+    rt.printer = &flavour.printer();
+    rt.graphics = &flavour.graphics_device();
+    rt.input_source = &flavour.input_source();
+}

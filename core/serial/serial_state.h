@@ -1,0 +1,3 @@
+#pragma once
+// State of the COM channels (options, receive buffers, the drivers behind them).
+struct SerialState {};
