@@ -8,8 +8,18 @@
 
 #include "dos/text/key_buffer.h"
 #include "dos/text/text_screen.h"
+#include "present/screen_image.h"
 
 struct DkqOptions;
+
+// A graphics screen as a presenter reads it: the colour numbers with their palette, and a
+// count that grows with every change of either, so that an unchanged screen is not redrawn.
+class GraphicsSource {
+public:
+    virtual ~GraphicsSource() = default;
+    [[nodiscard]] virtual uint64_t changes() const = 0;
+    [[nodiscard]] virtual IndexedPixels view() const = 0;
+};
 
 class Presenter {
 public:
@@ -43,6 +53,13 @@ public:
     virtual void restore() noexcept {}
     // The same from a signal handler: only async-signal-safe calls (write, tcsetattr).
     virtual void emergency_restore() noexcept {}
+    // The screen switches to the graphics screen `source` (null: back to the text screen).
+    // Returns false, with the one-line reason in `why`, when this presenter cannot show
+    // graphics; the source stays valid until the next call.
+    virtual bool show_graphics(GraphicsSource const* source, std::string& why) {
+        (void)source, (void)why;
+        return true;
+    }
     // True while a real terminal shows the screen: messages then belong on the screen.
     [[nodiscard]] virtual bool is_terminal() const { return false; }
 };

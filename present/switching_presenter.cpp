@@ -1,0 +1,73 @@
+// Text in the terminal (or the stream), graphics in a window: the window opens when the
+// program switches to a graphics mode and closes when it returns to SCREEN 0. Keys come from
+// whichever shows the screen, and from the --keys queue of the text presenter.
+#include "present/switching_presenter.h"
+
+#include "present/window_presenter.h"
+
+namespace {
+
+class SwitchingPresenter : public Presenter {
+public:
+    SwitchingPresenter(std::unique_ptr<Presenter> text, GlyphTable font, volatile std::sig_atomic_t* attention)
+        : m_text(std::move(text)), m_font(font), m_attention(attention) {}
+
+    void character(uint8_t ch) override { m_text->character(ch); }
+    void changed(TextScreen const& screen) override { active().changed(screen); }
+    void at_rest(TextScreen const& screen) override { active().at_rest(screen); }
+    void poll_keys(TextScreen const& screen, KeyBuffer& keys) override {
+        if (m_window) m_window->poll_keys(screen, keys);
+        m_text->poll_keys(screen, keys);
+    }
+    bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) override {
+        if (!m_window) return m_text->wait_keys(screen, keys, timeout_ms);
+        m_text->poll_keys(screen, keys);  // the --keys queue first
+        return m_window->wait_keys(screen, keys, timeout_ms);
+    }
+    void bell() override { m_text->bell(); }
+    void flush() override { m_text->flush(); }
+    void suspend() override { m_text->suspend(); }
+    void resume(TextScreen const& screen) override { m_text->resume(screen); }
+    void finish(TextScreen const& screen) override {
+        if (m_window) m_window->finish(screen);
+        m_window.reset();
+        m_text->finish(screen);
+    }
+    void restore() noexcept override {
+        if (m_window) m_window->restore();
+        m_text->restore();
+    }
+    void emergency_restore() noexcept override { m_text->emergency_restore(); }
+    [[nodiscard]] bool is_terminal() const override { return !m_window && m_text->is_terminal(); }
+
+    bool show_graphics(GraphicsSource const* source, std::string& why) override {
+        if (source == nullptr) {
+            if (m_window) m_window->restore();
+            m_window.reset();
+            return true;
+        }
+        if (!m_window) {
+            m_window = open_window_presenter("", m_font, m_attention, why);
+            if (!m_window) {
+                why = "graphics need a window: " + why + "; run with --headless to draw without one";
+                return false;
+            }
+        }
+        return m_window->show_graphics(source, why);
+    }
+
+private:
+    Presenter& active() { return m_window ? *m_window : *m_text; }
+
+    std::unique_ptr<Presenter> m_text;
+    std::unique_ptr<Presenter> m_window;
+    GlyphTable m_font;
+    volatile std::sig_atomic_t* m_attention;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> make_switching_presenter(std::unique_ptr<Presenter> text, GlyphTable font,
+                                                    volatile std::sig_atomic_t* attention) {
+    return std::make_unique<SwitchingPresenter>(std::move(text), font, attention);
+}

@@ -1,0 +1,385 @@
+#include "present/window_presenter.h"
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/interp/interp_state.h"
+#include "dos/present/cp437.h"
+#include "dos/present/key_queue.h"
+#include "dos/present/presenter.h"
+#include "dos/text/bios_keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The window is drawn and its events are read at most this often while the program runs
+// (about one display frame); waiting for a key reads them as they come.
+constexpr auto frame_interval = std::chrono::milliseconds(16);
+
+// Room left for the title bar and the frame the desktop adds around the window.
+constexpr int decoration_allowance = 40;
+
+// The SDL video calls the window needs, looked up when the first window opens: linking SDL2
+// would load it and its fifty-odd libraries at every start, for the many runs that only
+// ever show text in a terminal.
+struct SdlVideo {
+    decltype(&SDL_InitSubSystem) init = nullptr;
+    decltype(&SDL_QuitSubSystem) quit = nullptr;
+    decltype(&SDL_GetError) get_error = nullptr;
+    decltype(&SDL_SetHint) set_hint = nullptr;
+    decltype(&SDL_CreateWindow) create_window = nullptr;
+    decltype(&SDL_DestroyWindow) destroy_window = nullptr;
+    decltype(&SDL_SetWindowSize) set_window_size = nullptr;
+    decltype(&SDL_ShowWindow) show_window = nullptr;
+    decltype(&SDL_SetWindowPosition) set_window_position = nullptr;
+    decltype(&SDL_GetWindowDisplayIndex) window_display = nullptr;
+    decltype(&SDL_GetDisplayUsableBounds) usable_bounds = nullptr;
+    decltype(&SDL_CreateRenderer) create_renderer = nullptr;
+    decltype(&SDL_DestroyRenderer) destroy_renderer = nullptr;
+    decltype(&SDL_GetRendererOutputSize) output_size = nullptr;
+    decltype(&SDL_CreateTexture) create_texture = nullptr;
+    decltype(&SDL_DestroyTexture) destroy_texture = nullptr;
+    decltype(&SDL_UpdateTexture) update_texture = nullptr;
+    decltype(&SDL_SetRenderDrawColor) set_draw_color = nullptr;
+    decltype(&SDL_RenderClear) render_clear = nullptr;
+    decltype(&SDL_RenderCopy) render_copy = nullptr;
+    decltype(&SDL_RenderPresent) render_present = nullptr;
+    decltype(&SDL_PollEvent) poll_event = nullptr;
+    decltype(&SDL_WaitEventTimeout) wait_event = nullptr;
+    decltype(&SDL_StartTextInput) start_text_input = nullptr;
+
+    // The library stays loaded once opened: SDL may leave threads behind, and unloading the
+    // code they run would crash the process at exit.
+    bool load() {
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (lib == nullptr) return false;
+        return find(lib, init, "SDL_InitSubSystem") && find(lib, quit, "SDL_QuitSubSystem") &&
+               find(lib, get_error, "SDL_GetError") && find(lib, set_hint, "SDL_SetHint") &&
+               find(lib, create_window, "SDL_CreateWindow") && find(lib, destroy_window, "SDL_DestroyWindow") &&
+               find(lib, set_window_size, "SDL_SetWindowSize") && find(lib, show_window, "SDL_ShowWindow") &&
+               find(lib, set_window_position, "SDL_SetWindowPosition") &&
+               find(lib, window_display, "SDL_GetWindowDisplayIndex") &&
+               find(lib, usable_bounds, "SDL_GetDisplayUsableBounds") &&
+               find(lib, create_renderer, "SDL_CreateRenderer") &&
+               find(lib, destroy_renderer, "SDL_DestroyRenderer") &&
+               find(lib, output_size, "SDL_GetRendererOutputSize") &&
+               find(lib, create_texture, "SDL_CreateTexture") && find(lib, destroy_texture, "SDL_DestroyTexture") &&
+               find(lib, update_texture, "SDL_UpdateTexture") &&
+               find(lib, set_draw_color, "SDL_SetRenderDrawColor") && find(lib, render_clear, "SDL_RenderClear") &&
+               find(lib, render_copy, "SDL_RenderCopy") && find(lib, render_present, "SDL_RenderPresent") &&
+               find(lib, poll_event, "SDL_PollEvent") && find(lib, wait_event, "SDL_WaitEventTimeout") &&
+               find(lib, start_text_input, "SDL_StartTextInput");
+    }
+
+private:
+    template <typename F>
+    static bool find(void* lib, F& f, char const* name) {
+        f = reinterpret_cast<F>(dlsym(lib, name));
+        return f != nullptr;
+    }
+};
+
+// How tall the screen is shown: a monitor drew a 200-line screen with every line twice and
+// stretched a 350-line screen to the same 4:3 picture as a 480-line one.
+int display_height_of(int height) {
+    if (height == 200) return 400;
+    if (height == 350) return 480;
+    return height;
+}
+
+// The BIOS key word of an SDL key press that is no plain typed character, 0 for none.
+uint16_t key_for_sdl(SDL_Keycode sym, Uint16 mod) {
+    using namespace bios_key;
+    bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & KMOD_LALT;
+    struct Cursor {
+        SDL_Keycode sym;
+        uint8_t plain, with_ctrl;
+    };
+    static constexpr Cursor cursor_keys[] = {
+        {SDLK_UP, up, 141},     {SDLK_DOWN, down, 145}, {SDLK_LEFT, left, 115},   {SDLK_RIGHT, right, 116},
+        {SDLK_HOME, home, 119}, {SDLK_END, end, 117},   {SDLK_PAGEUP, pgup, 132}, {SDLK_PAGEDOWN, pgdn, 118},
+        {SDLK_INSERT, ins, 0},  {SDLK_DELETE, del, 0}};
+    for (auto const& k : cursor_keys)
+        if (k.sym == sym) return extended(ctrl && k.with_ctrl ? k.with_ctrl : k.plain);
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
+        uint8_t first = alt ? alt_f1 : ctrl ? ctrl_f1 : shift ? shift_f1 : f1;
+        return extended(static_cast<uint8_t>(first + (sym - SDLK_F1)));
+    }
+    if (sym == SDLK_F11 || sym == SDLK_F12) {
+        uint8_t first = alt ? 139 : ctrl ? 137 : shift ? 135 : f11;
+        return extended(static_cast<uint8_t>(first + (sym - SDLK_F11)));
+    }
+    switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return word(enter, 13);
+    case SDLK_ESCAPE: return word(esc, 27);
+    case SDLK_BACKSPACE: return word(backspace, 8);
+    case SDLK_TAB: return shift ? extended(tab) : word(tab, 9);
+    default: break;
+    }
+    if (sym < 128 && (ctrl || alt)) {
+        auto ch = static_cast<uint8_t>(sym);
+        if (alt) return alt_of(ch);
+        if (ch >= 'a' && ch <= 'z') return for_char(static_cast<uint8_t>(ch - 'a' + 1));
+    }
+    return 0;
+}
+
+// One window showing one ScreenImage at a time, scaled by a whole number.
+class SdlWindow {
+public:
+    SdlWindow(SdlVideo const& sdl, SDL_Window* window, SDL_Renderer* renderer)
+        : m_sdl(sdl), m_window(window), m_renderer(renderer) {}
+    ~SdlWindow() {
+        if (m_texture) m_sdl.destroy_texture(m_texture);
+        m_sdl.destroy_renderer(m_renderer);
+        m_sdl.destroy_window(m_window);
+    }
+    SdlWindow(SdlWindow const&) = delete;
+    SdlWindow& operator=(SdlWindow const&) = delete;
+
+    // Shows the image `display_height` rows tall. A new size also sizes the window anew.
+    void show(ScreenImage const& image, int display_height) {
+        if (image.width != m_width || image.height != m_height || display_height != m_display_height) {
+            if (m_texture) m_sdl.destroy_texture(m_texture);
+            m_texture = m_sdl.create_texture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             image.width, image.height);
+            m_width = image.width;
+            m_height = image.height;
+            m_display_height = display_height;
+            fit_to_desktop();
+        }
+        if (!m_visible) {
+            m_sdl.show_window(m_window);
+            m_visible = true;
+        }
+        if (m_texture == nullptr) return;
+        m_sdl.update_texture(m_texture, nullptr, image.pixels.data(), image.width * 4);
+        present();
+    }
+
+    // Draws the last image again (the window was uncovered or resized).
+    void present() {
+        if (m_texture == nullptr) return;
+        int ow = 0, oh = 0;
+        m_sdl.output_size(m_renderer, &ow, &oh);
+        int scale = std::max(1, std::min(ow / m_width, oh / m_display_height));
+        SDL_Rect to{(ow - m_width * scale) / 2, (oh - m_display_height * scale) / 2, m_width * scale,
+                    m_display_height * scale};
+        m_sdl.set_draw_color(m_renderer, 0, 0, 0, 255);
+        m_sdl.render_clear(m_renderer);
+        m_sdl.render_copy(m_renderer, m_texture, nullptr, &to);
+        m_sdl.render_present(m_renderer);
+    }
+
+private:
+    void fit_to_desktop() {
+        SDL_Rect bounds{0, 0, m_width, m_display_height};
+        int display = m_sdl.window_display(m_window);
+        if (display >= 0) m_sdl.usable_bounds(display, &bounds);
+        int scale = std::max(1, std::min(bounds.w / m_width, (bounds.h - decoration_allowance) / m_display_height));
+        m_sdl.set_window_size(m_window, m_width * scale, m_display_height * scale);
+        m_sdl.set_window_position(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)));
+    }
+
+    SdlVideo const& m_sdl;
+    SDL_Window* m_window;
+    SDL_Renderer* m_renderer;
+    SDL_Texture* m_texture = nullptr;
+    int m_width = 0, m_height = 0, m_display_height = 0;
+    bool m_visible = false;
+};
+
+class WindowPresenter : public Presenter {
+public:
+    WindowPresenter(std::string const& keys, GlyphTable font, volatile std::sig_atomic_t* attention)
+        : m_font(font), m_attention(attention) {
+        m_queue.add(parse_keys(keys));
+    }
+    ~WindowPresenter() override { restore(); }
+
+    // Loads SDL, opens the window (not shown until the first frame is drawn).
+    bool open(std::string& why);
+
+    void changed(TextScreen const& screen) override {
+        if (due()) frame(screen);
+    }
+    void at_rest(TextScreen const& screen) override {
+        if (due()) frame(screen);
+    }
+    void poll_keys(TextScreen const& screen, KeyBuffer& keys) override {
+        if (due()) frame(screen);
+        m_queue.feed(keys);
+    }
+    bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) override;
+    bool show_graphics(GraphicsSource const* source, std::string&) override {
+        m_graphics = source;
+        m_stale = true;
+        return true;
+    }
+    void finish(TextScreen const&) override { restore(); }
+    void restore() noexcept override;
+
+private:
+    [[nodiscard]] bool due() const { return m_window && Clock::now() - m_last_frame >= frame_interval; }
+    // Reads the events that have come and redraws when the screen changed.
+    void frame(TextScreen const& screen);
+    void draw(TextScreen const& screen);
+    void take_event(SDL_Event const& e);
+    void take_text(char const* utf8);
+    void request_break() {
+        if (m_attention) *m_attention = attention_break;
+    }
+
+    KeyQueue m_queue;
+    GlyphTable m_font;
+    volatile std::sig_atomic_t* m_attention;
+    SdlVideo m_sdl;
+    bool m_video_started = false;
+    std::unique_ptr<SdlWindow> m_window;
+    GraphicsSource const* m_graphics = nullptr;
+    uint64_t m_shown_changes = 0;
+    bool m_text_is_key = false;  // the text of the last key press is taken already
+    bool m_stale = true;  // the window must be drawn whatever the change count says
+    Clock::time_point m_last_frame{};
+    ScreenImage m_image;
+};
+
+bool WindowPresenter::open(std::string& why) {
+    if (!m_sdl.load()) {
+        why = "cannot load the SDL2 library (libSDL2-2.0.so.0) for the window";
+        return false;
+    }
+    m_sdl.set_hint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window must not stop the desktop's screen saver or grab keys it does not own.
+    m_sdl.set_hint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (m_sdl.init(SDL_INIT_VIDEO) != 0) {
+        why = std::string("cannot open a window: ") + m_sdl.get_error();
+        return false;
+    }
+    m_video_started = true;
+    SDL_Window* window = m_sdl.create_window("dkqrun", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 400,
+                                             SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer = window ? m_sdl.create_renderer(window, -1, 0) : nullptr;
+    if (window && !renderer) renderer = m_sdl.create_renderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        why = std::string("cannot open a window: ") + m_sdl.get_error();
+        if (window) m_sdl.destroy_window(window);
+        restore();
+        return false;
+    }
+    m_window = std::make_unique<SdlWindow>(m_sdl, window, renderer);
+    m_sdl.start_text_input();
+    return true;
+}
+
+bool WindowPresenter::wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) {
+    m_queue.feed(keys);
+    if (!keys.empty()) return true;
+    if (!m_window) return false;
+    frame(screen);
+    SDL_Event e;
+    if (m_sdl.wait_event(&e, timeout_ms)) {
+        take_event(e);
+        while (m_sdl.poll_event(&e)) take_event(e);
+        if (m_stale) draw(screen);
+    }
+    m_queue.feed(keys);
+    return true;
+}
+
+void WindowPresenter::frame(TextScreen const& screen) {
+    m_last_frame = Clock::now();
+    SDL_Event e;
+    while (m_sdl.poll_event(&e)) take_event(e);
+    uint64_t changes = m_graphics ? m_graphics->changes() : screen.generation();
+    if (m_stale || changes != m_shown_changes) draw(screen);
+}
+
+void WindowPresenter::draw(TextScreen const& screen) {
+    if (!m_window) return;
+    m_stale = false;
+    if (m_graphics) {
+        m_shown_changes = m_graphics->changes();
+        render_indexed(m_graphics->view(), m_image);
+    } else {
+        m_shown_changes = screen.generation();
+        render_text(screen, m_font, true, m_image);
+    }
+    if (m_image.width == 0 || m_image.height == 0) return;
+    m_window->show(m_image, display_height_of(m_image.height));
+}
+
+void WindowPresenter::take_event(SDL_Event const& e) {
+    switch (e.type) {
+    case SDL_QUIT: request_break(); return;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_break();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            m_window->present();
+        return;
+    case SDL_TEXTINPUT:
+        // A letter typed with Ctrl or Alt has come as its key press already.
+        if (!m_text_is_key) take_text(e.text.text);
+        m_text_is_key = false;
+        return;
+    case SDL_KEYDOWN: {
+        SDL_Keycode sym = e.key.keysym.sym;
+        Uint16 mod = e.key.keysym.mod;
+        m_text_is_key = (mod & (KMOD_CTRL | KMOD_LALT)) != 0;
+        // Ctrl-C is the Ctrl-Break of this machine, as in the terminal.
+        if ((mod & KMOD_CTRL) && (sym == SDLK_c || sym == SDLK_PAUSE || sym == SDLK_CANCEL)) {
+            request_break();
+            return;
+        }
+        if (uint16_t key = key_for_sdl(sym, mod); key != 0) m_queue.add(key);
+        return;
+    }
+    default: return;
+    }
+}
+
+void WindowPresenter::take_text(char const* utf8) {
+    char const* end = utf8 + std::strlen(utf8);
+    while (utf8 < end) {
+        char32_t u;
+        int used = cp437::decode_utf8(utf8, end, &u);
+        if (used == 0) break;
+        utf8 += used;
+        int b = cp437::from_unicode(u);
+        if (b > 0) m_queue.add(bios_key::for_char(static_cast<uint8_t>(b)));
+    }
+}
+
+void WindowPresenter::restore() noexcept {
+    m_window.reset();
+    if (m_video_started) {
+        m_sdl.quit(SDL_INIT_VIDEO);
+        m_video_started = false;
+    }
+}
+
+}  // namespace
+
+std::string window_unavailable_reason() {
+    char const* x = std::getenv("DISPLAY");
+    char const* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (wayland && *wayland)) return {};
+    return "no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}
+
+std::unique_ptr<Presenter> open_window_presenter(std::string const& keys, GlyphTable font,
+                                                 volatile std::sig_atomic_t* attention, std::string& why) {
+    why = window_unavailable_reason();
+    if (!why.empty()) return nullptr;
+    auto presenter = std::make_unique<WindowPresenter>(keys, font, attention);
+    if (!presenter->open(why)) return nullptr;
+    return presenter;
+}
