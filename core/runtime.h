@@ -25,8 +25,8 @@ struct Runtime : InterpState, StoreState, ConsoleState, FileState, BuiltinsState
     SerialState serial;
 
     // Set together by bind_flavour; never null while a program runs.
-    FlavourKind flavour = FlavourKind::dos;
     Flavour* backend = nullptr;
+    FlavourTraits traits = dos_traits;
     TextDevice* text = &null_text;
     Printer* printer = &null_printer;
     GraphicsDevice* graphics = &null_graphics;

@@ -20,6 +20,7 @@ public:
     DosFlavour& operator=(DosFlavour const&) = delete;
 
     [[nodiscard]] FlavourKind kind() const override { return FlavourKind::dos; }
+    [[nodiscard]] FlavourTraits const& traits() const override { return dos_traits; }
     void kqerror(Runtime& rt, unsigned number) override;
     void report_runtime_error(Runtime& rt, unsigned number, unsigned position) override;
     void cleanup(Runtime& rt) override;

@@ -11,9 +11,6 @@
 
 namespace {
 
-// The free global memory the Windows flavour reports: a fixed figure, like the DOS one, so a
-// program sees the same number on every host.
-inline constexpr uint32_t windows_free_space = 16u * 1024u * 1024u;
 
 void now(Runtime& rt, std::tm& local, long& microseconds) {
     local = std::tm{};
@@ -30,8 +27,6 @@ void set_text(Text& out, char const* chars, uint32_t n) {
     std::memcpy(out.chars, chars, n);
     out.len = n;
 }
-
-bool windows_flavour(Runtime const& rt) { return rt.flavour == FlavourKind::windows; }
 
 // Drive number of a CURDIR$ drive letter, 0 being A; -1 for a character that names none.
 int drive_of(uint8_t c) {
@@ -98,9 +93,8 @@ void rtfgetcurdir1(Runtime& rt, uint16_t, FnResult& result) {
     set_text(*out, path.data(), static_cast<uint32_t>(path.size() < 2048 ? path.size() : 2048));
 }
 
-// FRE: the DOS flavour answers as a machine with 600 KB of free conventional memory would.
-void rtffreemem(Runtime& rt, uint16_t, FnResult& result) {
-    result.number = windows_flavour(rt) ? windows_free_space : dos_memavailable;
-}
+// FRE: a fixed figure per flavour (the DOS one as a machine with 600 KB of free conventional
+// memory would answer), so a program sees the same number on every host.
+void rtffreemem(Runtime& rt, uint16_t, FnResult& result) { result.number = rt.traits.free_memory; }
 
-void rtfostype(Runtime& rt, uint16_t, FnResult& result) { result.number = windows_flavour(rt) ? 2.0 : 1.0; }
+void rtfostype(Runtime& rt, uint16_t, FnResult& result) { result.number = rt.traits.ostype; }

@@ -62,7 +62,7 @@ void next_print_zone(Runtime& rt) {
         if (z != 0) print_blanks(rt, z - rt.pcurrentcol);
         return;
     }
-    if (rt.flavour == FlavourKind::windows && rt.gfx.screenmode >= 1000) return;
+    if (!rt.traits.zones_in_pixel_modes && rt.gfx.screenmode >= 1000) return;
     int c = screen_column(rt);
     int z = zone_column(c);
     if (z != 0) print_blanks(rt, z - c);
@@ -90,7 +90,7 @@ void rtprint(Runtime& rt, uint8_t rtcmd, uint8_t type, double rtresult, uint8_t 
         next_print_zone(rt);
     } else if (rtcmd == 200) {
         docrlf(rt);
-        if (rt.flavour == FlavourKind::windows) rt.currentcol = rt.imincol;
+        if (rt.traits.line_end_resets_column) rt.currentcol = rt.imincol;
     }
 }
 

@@ -16,7 +16,7 @@ void op_locate(Runtime& rt, uint8_t opcode) {
 }
 
 void rtlocate(Runtime& rt, int16_t col, int16_t row, int16_t cursor) {
-    if (rt.flavour == FlavourKind::windows) {
+    if (rt.traits.positions_as_given) {
         rt.currentrow = row;
         rt.currentcol = col;
     } else {
@@ -41,7 +41,7 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
     int top = eval_int(rt, opcode);
     int right = eval_int(rt, opcode);
     int bottom = eval_int(rt, opcode);
-    if (rt.flavour == FlavourKind::windows) {
+    if (rt.traits.positions_as_given) {
         rt.imincol = static_cast<int16_t>(left);
         rt.iminrow = static_cast<int16_t>(top);
         rt.imaxcol = static_cast<int16_t>(right);
@@ -100,7 +100,7 @@ void rtcolormax(Runtime& rt, int& i, int& j) {
 void rtcolor(Runtime& rt, double drta, int16_t rtb, uint8_t rtcmd) {
     int f = to_int16(drta);
     int b = rtcmd == 228 ? rtb : static_cast<int>(rt.backrgb);
-    if (rt.flavour == FlavourKind::windows || rt.gfx.screenmode != 0)
+    if (!rt.traits.text_attribute_colours || rt.gfx.screenmode != 0)
         not_built_yet(rt, rt.gfx.screenmode != 0 ? "COLOR in a graphics mode" : "COLOR in a window", rtcmd, rt.runpoint);
     rtcolormax(rt, f, b);
     rt.forergb = f;

@@ -70,8 +70,6 @@ std::vector<uint8_t> read_program_file(Runtime& rt, std::string const& path) {
     return bytes;
 }
 
-bool windows(Runtime const& rt) { return rt.flavour == FlavourKind::windows; }
-
 // Resizes a variable table; on CHAIN the entries from `keep` up are cleared, the rest keep
 // their values.
 template <typename T>
@@ -116,20 +114,11 @@ void load_constants(ImageReader& in, std::vector<T>& table, std::size_t slot, Co
 }
 
 void allocate_storage_areas(Runtime& rt) {
-    if (windows(rt)) {
-        // The Windows run-time starts small and grows both areas on demand.
-        rt.maxfreespace = 1000;
-        rt.freespace.assign(2000, 0);
-        rt.svdatamax = 1000;
-        rt.svdata.assign(2000, 0);
-        rt.used_blocks.assign((rt.svdata.size() / 8 + 63) / 64, 0);
-        return;
-    }
-    uint32_t total = dos_memavailable;
-    rt.maxfreespace = std::min<uint32_t>(static_cast<uint32_t>(uint64_t{total} * 35 / 100), 65535);
-    rt.svdatamax = std::min<uint32_t>(static_cast<uint32_t>(uint64_t{total} * 50 / 100), 65535);
-    rt.freespace.assign(rt.maxfreespace, 0);
-    rt.svdata.assign(rt.svdatamax, 0);
+    FlavourTraits const& t = rt.traits;
+    rt.maxfreespace = t.array_area_start;
+    rt.svdatamax = t.string_area_start;
+    rt.freespace.assign(std::size_t{t.area_allocation_factor} * rt.maxfreespace, 0);
+    rt.svdata.assign(std::size_t{t.area_allocation_factor} * rt.svdatamax, 0);
     rt.used_blocks.assign((rt.svdata.size() / 8 + 63) / 64, 0);
 }
 
@@ -184,12 +173,10 @@ void reset_for_load(Runtime& rt, bool chain) {
     rt.maxarrays = 100;
     rt.gfx.DClist[1] = 0;
     rt.gfx.DClist[2] = 0;
-    if (!windows(rt)) {
-        rt.gfx.DClist[0] = 1;
+    if (!chain || !rt.traits.chain_keeps_main_surface) rt.gfx.DClist[0] = 1;
+    if (rt.traits.load_resets_com_ports) {
         rt.com1fcb[0] = 255;
         rt.com1fcb[1] = 255;
-    } else if (!chain) {
-        rt.gfx.DClist[0] = 1;
     }
 }
 
@@ -202,7 +189,7 @@ void readrt(Runtime& rt, std::string const& path, int readtype) {
     in.take(image_prefix_size);
 
     uint8_t const* cell = in.take(4);
-    if (windows(rt) && !chain) {
+    if (rt.traits.cell_size_from_image && !chain) {
         rt.charxsize = static_cast<int16_t>(cell[0] << 8 | cell[1]);
         rt.charysize = static_cast<int16_t>(cell[2] << 8 | cell[3]);
     }

@@ -9,7 +9,4 @@ struct Runtime;
 
 void readrt(Runtime& rt, std::string const& path, int readtype);
 
-// The DOS run-time sized its two storage areas from the free far heap. We answer as a DOS
-// machine with about 600 KB free would, so both areas come out at their 65535-byte limit.
-inline constexpr uint32_t dos_memavailable = 600u * 1024u;
 inline constexpr uint32_t image_prefix_size = 19697;

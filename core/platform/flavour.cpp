@@ -4,7 +4,8 @@
 
 void bind_flavour(Runtime& rt, Flavour& flavour) {
     rt.backend = &flavour;
-    rt.flavour = flavour.kind();
+    rt.traits = flavour.traits();
+    rt.poll_interval = rt.traits.poll_interval;
     rt.text = &flavour.text_device();
     rt.printer = &flavour.printer();
     rt.graphics = &flavour.graphics_device();

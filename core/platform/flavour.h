@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/platform/flavour_traits.h"
 #include "core/platform/graphics_device.h"
 #include "core/platform/input_queue.h"
 #include "core/platform/printer.h"
@@ -19,6 +20,8 @@ class Flavour {
 public:
     virtual ~Flavour() = default;
     [[nodiscard]] virtual FlavourKind kind() const = 0;
+    // The facts of the program model in which the flavours differ (flavour_traits.h).
+    [[nodiscard]] virtual FlavourTraits const& traits() const = 0;
 
     // Start-up failure (kqerror): DOS prints "Error #<n>" and a line break on standard output.
     virtual void kqerror(Runtime& rt, unsigned number) = 0;
@@ -54,5 +57,6 @@ private:
     NullInputSource m_null_input;
 };
 
-// Makes `flavour` the runtime's back end, with its devices.
+// Makes `flavour` the runtime's back end, with its traits and devices: the one place where
+// a runtime learns its flavour, so that the two cannot disagree.
 void bind_flavour(Runtime& rt, Flavour& flavour);

@@ -22,9 +22,9 @@ uint16_t upper_bound(Runtime const& rt, arrayheader const& a, int k) {
 
 // The Windows run-time grows its array area in steps of at least 5000 usable bytes.
 void morefreedata(Runtime& rt, uint32_t theneed) {
-    if (rt.maxfreespace >= 60000) fatal_error(rt, 524);
-    if (theneed < 5000) theneed = 5000;
-    rt.freespace.resize(rt.freespace.size() + 2 * static_cast<std::size_t>(theneed), 0);
+    if (rt.maxfreespace >= rt.traits.area_limit) fatal_error(rt, 524);
+    if (theneed < rt.traits.growth_step) theneed = rt.traits.growth_step;
+    rt.freespace.resize(rt.freespace.size() + rt.traits.area_allocation_factor * static_cast<std::size_t>(theneed), 0);
     rt.maxfreespace += theneed;
 }
 
@@ -65,7 +65,7 @@ void makedim(Runtime& rt, uint8_t opcode) {
     uint64_t needed = elements * element_size(type) + 3ull * n;
     uint32_t start = rt.freepointer;
     uint64_t end = start + needed;
-    if (end + 10 > rt.maxfreespace && rt.flavour == FlavourKind::windows && end < UINT32_MAX / 4)
+    if (end + 10 > rt.maxfreespace && rt.traits.areas_grow && end < UINT32_MAX / 4)
         morefreedata(rt, static_cast<uint32_t>(end + 10 - rt.maxfreespace));
     if (end + 10 > rt.maxfreespace || end + 10 > rt.freespace.size()) {
         a.atype = 0;

@@ -116,9 +116,9 @@ void set_desc_block(uint8_t* d, uint32_t b) {
 // The Windows run-time grows its text area in steps of at least 5000 usable bytes up to
 // 60000; the DOS run-time's area is fixed.
 void moresvdata(Runtime& rt, uint32_t theneed) {
-    if (rt.svdatamax >= 60000) fatal_error(rt, 501);
-    theneed = std::max<uint32_t>(theneed, 5000);
-    rt.svdata.resize(rt.svdata.size() + 2 * static_cast<std::size_t>(theneed), 0);
+    if (rt.svdatamax >= rt.traits.area_limit) fatal_error(rt, 501);
+    theneed = std::max<uint32_t>(theneed, rt.traits.growth_step);
+    rt.svdata.resize(rt.svdata.size() + rt.traits.area_allocation_factor * static_cast<std::size_t>(theneed), 0);
     rt.used_blocks.resize((rt.svdata.size() / 8 + 63) / 64, 0);
     rt.svdatamax += theneed;
 }
@@ -126,11 +126,11 @@ void moresvdata(Runtime& rt, uint32_t theneed) {
 // The same test as c >= usable_blocks(rt), without the division.
 [[nodiscard]] inline bool beyond_limit(Runtime const& rt, uint32_t c) { return 8 * uint64_t{c} + 16 > rt.svdatamax; }
 
-// The candidate block c lies beyond the usable area: the Windows flavour grows it, the DOS
-// flavour's area is exhausted and the run ends with `error`.
+// The candidate block c lies beyond the usable area: an area that grows grows, one that
+// cannot is exhausted and the run ends with `error`.
 void at_limit(Runtime& rt, uint32_t c, unsigned error) {
     while (beyond_limit(rt, c)) {
-        if (rt.flavour == FlavourKind::windows) moresvdata(rt, 8 * c - rt.svdatamax + 16);
+        if (rt.traits.areas_grow) moresvdata(rt, 8 * c - rt.svdatamax + 16);
         else fatal_error(rt, error);
     }
 }
@@ -1098,7 +1098,7 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
         if (len > 0) std::memmove(d + 3, chars, len);  // chars may be this descriptor's own
         return;
     }
-    if (beyond_limit(rt, rt.firstemptyblock) && rt.flavour == FlavourKind::dos) {
+    if (beyond_limit(rt, rt.firstemptyblock) && rt.traits.warns_past_string_area) {
         rt.host->write_stdout("svdatap error...");
         rt.host->wait_for_key();
     }

@@ -12,9 +12,10 @@
 #include "tests/support/test_support.h"
 #include "tools/lib/kqasm.h"
 
-InProcess::InProcess(FlavourKind kind) {
+InProcess::InProcess(FlavourKind kind)
+    : flavour(kind == FlavourKind::windows ? std::make_unique<WindowsStandIn>() : std::make_unique<DosFlavour>()),
+      dos(*flavour) {
     bind_flavour(rt, dos);
-    rt.flavour = kind;
     rt.host = &host;
     dir = make_temp_dir();
     // C: is the test's own directory, so programs name their files as DOS programs do.

@@ -1,6 +1,6 @@
 #pragma once
-// Runs a program inside the test process with the DOS flavour and a quiet host, so that a
-// test can look at the runtime's tables afterwards.
+// Runs a program inside the test process with a flavour and a quiet host, so that a test
+// can look at the runtime's tables afterwards.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,8 +19,16 @@ public:
 
 enum class RunEnd { normal, run_error, load_error, abort };
 
+// The Windows flavour's traits over the DOS text back end: a stand-in for the Windows
+// flavour until its own back end exists. Its kind and traits agree.
+class WindowsStandIn : public DosFlavour {
+public:
+    [[nodiscard]] FlavourKind kind() const override { return FlavourKind::windows; }
+    [[nodiscard]] FlavourTraits const& traits() const override { return windows_traits; }
+};
+
 struct InProcess {
-    InProcess(FlavourKind kind = FlavourKind::dos);
+    explicit InProcess(FlavourKind kind = FlavourKind::dos);
     ~InProcess();
 
     // Assembles the listing (kqasm) or takes the bytes, writes them to a temp file and loads.
@@ -34,9 +42,12 @@ struct InProcess {
     // Both, for the common case.
     RunEnd run_listing(std::string const& listing);
 
+    [[nodiscard]] FlavourKind kind() const { return flavour->kind(); }
+
     Runtime rt;
     RecordingHost host;
-    DosFlavour dos;
+    std::unique_ptr<DosFlavour> flavour;  // the DOS flavour or the Windows stand-in
+    DosFlavour& dos;
     std::string dir;
     RunEnd end = RunEnd::normal;
     unsigned number = 0;    // the error number

@@ -29,7 +29,7 @@ class Model {
 public:
     explicit Model(Runtime const& rt)
         : area(rt.svdata), max(rt.svdatamax), first_empty(rt.firstemptyblock), vars(rt.svindex), temps(rt.ssvindex),
-          elems(rt.freespace), windows(rt.flavour == FlavourKind::windows) {}
+          elems(rt.freespace), windows(rt.backend->kind() == FlavourKind::windows) {}
 
     std::vector<uint8_t> area;
     uint32_t max;
@@ -181,14 +181,14 @@ struct Layout : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
         ASSERT_EQ(p.run_listing(".vars string=6\n  DIM $a0, {: #7}\n  END\n"), RunEnd::normal);
         element0 = p.rt.arrayindex[0].apointer + 3;
         // A small DOS area, so that some runs end out of space.
-        if (p.rt.flavour == FlavourKind::dos) p.rt.svdatamax = 8 * 150 + 16;
+        if (p.kind() == FlavourKind::dos) p.rt.svdatamax = 8 * 150 + 16;
     }
 
     uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); }
     std::string random_text() {
         uint32_t const sizes[] = {0, 1, 3, 4, 6, 7, 12, 13, 40, 61};
         uint32_t n = sizes[pick(10)];
-        if (p.rt.flavour == FlavourKind::windows && pick(8) == 0) n = 900 + pick(400);
+        if (p.kind() == FlavourKind::windows && pick(8) == 0) n = 900 + pick(400);
         std::string s;
         for (uint32_t i = 0; i < n; ++i) s += static_cast<char>('A' + pick(26));
         return s;
@@ -427,7 +427,7 @@ TEST_P(Layout, EveryStoreMatchesTheScanningModel) {
 TEST_P(Layout, ConcatenationLoopsMatchTheScanningModel) {
     // Odd seeds give the DOS area room for all the texts (long runs), even ones keep it small
     // (runs that end out of space, mostly in the middle of a growing store).
-    if (p.rt.flavour == FlavourKind::dos && std::get<1>(GetParam()) % 2 == 1)
+    if (p.kind() == FlavourKind::dos && std::get<1>(GetParam()) % 2 == 1)
         p.rt.svdatamax = std::min<uint32_t>(static_cast<uint32_t>(p.rt.svdata.size()), 8 * 600 + 16);
     Model m(p.rt);
     int steps = 0;

@@ -533,7 +533,7 @@ struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
 };
 
 TEST_P(RandomTwin, DamagedAndSoundChainsGiveTheSameBytesEitherWay) {
-    if (twin.fast.rt.flavour == FlavourKind::dos) {
+    if (twin.fast.kind() == FlavourKind::dos) {
         for (Runtime* rt : {&twin.fast.rt, &twin.plain.rt}) rt->svdatamax = 8 * 300 + 16;
     }
     for (int step = 0; step < 3000; ++step) {
@@ -561,7 +561,7 @@ TEST_P(RandomTwin, DamagedAndSoundChainsGiveTheSameBytesEitherWay) {
 struct BuildingTwin : RandomTwin {};
 
 TEST_P(BuildingTwin, AppendsOntoTheirOwnTextsGiveTheSameBytesEitherWay) {
-    if (twin.fast.rt.flavour == FlavourKind::dos) {
+    if (twin.fast.kind() == FlavourKind::dos) {
         for (Runtime* rt : {&twin.fast.rt, &twin.plain.rt}) rt->svdatamax = 8 * 60 + 16;
     }
     for (int step = 0; step < 4000; ++step) {
