@@ -1,11 +1,17 @@
 #include "dos/dos_flavour.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "core/console/console.h"
 #include "core/files/files.h"
+#include "core/gui/gui.h"
 #include "core/interp/attention.h"
 #include "core/interp/run_error.h"
 #include "core/runtime.h"
+#include "dos/gui/dos_gui.h"
 #include "dos/options.h"
 #include "dos/present/presenter.h"
 #include "dos/present/screen_dump.h"
@@ -92,7 +98,8 @@ void DosFlavour::procbeep(Runtime&) { m_presenter->bell(); }
 void DosFlavour::output_at_rest(Runtime&) { m_presenter->at_rest(m_text.screen); }
 
 bool DosFlavour::poll(Runtime& rt) {
-    // Queued notes go on playing between statements. The mouse joins here once it exists.
+    // Queued notes go on playing between statements. The mouse is not looked at here: the
+    // DOS program polls it only in its key readers and menu and dialog loops.
     if (rt.soundtotal > 0) soundcheck(rt);
     return false;
 }
@@ -101,48 +108,164 @@ void DosFlavour::console_suspend(Runtime&) { m_presenter->suspend(); }
 
 void DosFlavour::console_resume(Runtime&) { m_presenter->resume(m_text.screen); }
 
-int DosFlavour::buttoncheck(Runtime&, int) {
-    // FIXME: buttons (and menus) are not built yet; until then none can be clicked.
-    return 0;
+namespace {
+
+// The key value of a key word as the readers return them (the BIOS form: scan code in the
+// high byte, character in the low byte; buttons and menus deliver theirs the same way).
+int value_of_word(int word) {
+    if (word == 0) return 0;
+    return (word & 0xFF) ? (word & 0xFF) : 1000 + ((word >> 8) & 0xFF);
+}
+
+}  // namespace
+
+void DosFlavour::text_changed() {
+    if (m_presenter) m_presenter->changed(m_text.screen);
+}
+
+void DosFlavour::sync_pointer(Runtime& rt) {
+    bool text_mode = rt.gfx.screenmode == 0;
+    m_text.set_pointer(m_mouse.visible() && text_mode, m_mouse.y() / 8, m_mouse.x() / 8);
+}
+
+bool DosFlavour::mouse_reset(Runtime& rt) {
+    m_text.set_pointer(false, 0, 0);
+    if (!m_mouse.reset(rt.gfx.imybitx > 0 ? rt.gfx.imybitx : 640, rt.gfx.imybity > 0 ? rt.gfx.imybity : 200)) return false;
+    m_mouse.show();
+    sync_pointer(rt);
+    return true;
+}
+
+void DosFlavour::poll_point(Runtime& rt) {
+    if (gui_of(rt).mousestate == 0) return;
+    if (m_hold_mouse) {
+        m_hold_mouse = false;
+        return;
+    }
+    if (m_script.poll_mouse(m_text.keys, m_mouse)) sync_pointer(rt);
+}
+
+MouseReading DosFlavour::mouse_poll(Runtime& rt) {
+    poll_point(rt);
+    return mouse_state();
+}
+
+void DosFlavour::dcursoroff(Runtime& rt) {
+    if (gui_of(rt).mousestate != 1) return;
+    m_mouse.hide();
+    sync_pointer(rt);
+}
+
+void DosFlavour::dcursoron(Runtime& rt) {
+    if (gui_of(rt).mousestate != 1) return;
+    m_mouse.show();
+    sync_pointer(rt);
+}
+
+void DosFlavour::wrtcbutton(Runtime& rt, int slot, int highlight) { dos_gui::wrtcbutton(rt, *this, slot, highlight); }
+
+void DosFlavour::buttonstuff(Runtime& rt, int slot, int opcode) { dos_gui::buttonstuff(rt, *this, slot, opcode); }
+
+void DosFlavour::redrawmainmenu(Runtime& rt) { dos_gui::redrawmainmenu(rt, *this); }
+
+void DosFlavour::feed_script(Runtime& rt) {
+    if (gui_of(rt).mousestate == 0) {
+        m_script.apply_leading_mouse(m_mouse);
+        sync_pointer(rt);
+    }
+    m_script.feed_keys(m_text.keys);
+}
+
+uint16_t DosFlavour::read_key(Runtime& rt) {
+    feed_script(rt);
+    return m_text.getch();
+}
+
+uint16_t DosFlavour::peek_key(Runtime& rt) {
+    feed_script(rt);
+    return m_text.testch();
 }
 
 int DosFlavour::inkey(Runtime& rt) {
+    GuiState& g = gui_of(rt);
+    poll_point(rt);
     int key = 0;
-    if (rt.gui.buttoncount > 0) key = buttoncheck(rt, 0);
-    if (key == 0 && rt.gui.menupendingchar != 0) {
-        key = rt.gui.menupendingchar;
-        rt.gui.menupendingchar = 0;
+    int menu = 0;
+    if (g.buttoncount > 0) key = value_of_word(dos_gui::buttoncheck(rt, *this, 0));
+    if (key == 0 && g.menupendingchar != 0) {
+        key = g.menupendingchar;
+        g.menupendingchar = 0;
     }
-    // A click on the menu bar and the menu key join here once menus exist.
-    if (key == 0) {
-        uint16_t bios = m_text.getch();
-        if (bios != 0) key = bios_key::value_of(bios);
+    if (key == 0 && g.dosmenuonoff > 0) {
+        int item = 0;
+        if (dos_gui::menumouse(rt, *this, menu, item, 99) == 1) key = g.dosmenuchar;
+    }
+    if (key == 0) key = value_of_word(read_key(rt));
+    while (g.dosmenuonoff > 0 && key != 0 && dos_gui::is_menu_key(rt, key)) {
+        key = value_of_word(dos_gui::domenu(rt, *this, menu));
+        menu = 0;
     }
     return key;
 }
 
 int DosFlavour::getonechar(Runtime& rt) {
+    GuiState& g = gui_of(rt);
     for (;;) {
         if (rt.soundtotal > 0) soundcheck(rt);  // queued notes go on playing while we wait
-        if (uint16_t bios = m_text.testch(); bios != 0) {
+        poll_point(rt);
+        if (uint16_t bios = peek_key(rt); bios != 0) {
             int value = bios_key::value_of(bios);
-            // A key that belongs to a button ends the line and stays for the next INKEY$;
-            // buttons are not built yet, so no key belongs to one.
-            m_text.getch();
+            if (g.dosmenuonoff > 0 && dos_gui::is_menu_key(rt, value)) {
+                // The menu takes the key that opened it.
+                int chosen = value_of_word(dos_gui::domenu(rt, *this, 0));
+                if (chosen != 0) {
+                    g.menupendingchar = static_cast<int16_t>(chosen);
+                    return 13;
+                }
+                continue;
+            }
+            // A key that belongs to a button ends the line and stays for the next INKEY$.
+            if (bcheck(rt, value) == 9999) return 13;
+            (void)m_text.getch();
             if (value < 1000) return value;
             if (value == 1075 || value == 1077 || value == 1083) return value;
             continue;  // other extended keys mean nothing to the line editor
         }
-        if (rt.gui.buttoncount > 0 && buttoncheck(rt, 0) != 0) {
-            (void)buttoncheck(rt, 1);
+        if (g.dosmenuonoff > 0) {
+            int menu = 0, item = 0;
+            if (dos_gui::menumouse(rt, *this, menu, item, 99) == 1) {
+                int chosen = value_of_word(dos_gui::domenu(rt, *this, menu));
+                if (chosen != 0) {
+                    g.menupendingchar = static_cast<int16_t>(chosen);
+                    return 13;
+                }
+                continue;
+            }
+        }
+        if (g.buttoncount > 0 && dos_gui::buttoncheck(rt, *this, 0) != 0) {
+            (void)dos_gui::buttoncheck(rt, *this, 1);
+            hold_mouse_once();
             return 10013;
         }
-        wait_for_key(rt);
+        wait_for_input(rt);
     }
 }
 
-void DosFlavour::wait_for_key(Runtime& rt) {
+void DosFlavour::wait_for_input(Runtime& rt) {
     if (*rt.attention != 0) handle_attention(rt);
+    // Scripted mouse events are taken by the polls of the waiting loop; a pause holds all.
+    if (m_script.mouse_at_front()) {
+        if (gui_of(rt).mousestate == 0) feed_script(rt);
+        return;
+    }
+    if (int left = m_script.hold_left_ms(); left > 0) {
+        m_presenter->at_rest(m_text.screen);
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, key_wait_slice_ms)));
+        if (*rt.attention != 0) handle_attention(rt);
+        return;
+    }
+    feed_script(rt);
+    if (!m_text.keys.empty()) return;
     bool more = m_presenter->wait_keys(m_text.screen, m_text.keys, key_wait_slice_ms);
     if (*rt.attention != 0) handle_attention(rt);
     if (!more)
@@ -150,7 +273,13 @@ void DosFlavour::wait_for_key(Runtime& rt) {
 }
 
 void configure_dos_console(DosFlavour& dos, DkqOptions const& options) {
-    dos.set_presenter(make_presenter(options));
+    // The --keys text is the run's scripted input, keys and mouse in one queue; the
+    // presenter adds only what is typed (or piped) during the run.
+    dos.set_script(InputScript::parse(options.keys));
+    dos.set_mouse_installed(!options.no_mouse);
+    DkqOptions live = options;
+    live.keys.clear();
+    dos.set_presenter(make_presenter(live));
     if (!options.printer.empty()) dos.set_printer_path(options.printer);
     dos.set_dumps(options.screen_dump, options.attr_dump);
 }

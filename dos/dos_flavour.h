@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "core/gui/mouse_driver.h"
 #include "core/platform/flavour.h"
 #include "dos/text/dos_text.h"
+#include "dos/text/input_script.h"
 
 class Presenter;
 struct DkqOptions;
@@ -41,6 +43,35 @@ public:
     [[nodiscard]] TextDevice& text_device() override { return *this; }
     [[nodiscard]] Printer& printer() override { return m_printer; }
 
+    [[nodiscard]] bool mouse_reset(Runtime& rt) override;
+    [[nodiscard]] MouseReading mouse_poll(Runtime& rt) override;
+    void dcursoroff(Runtime& rt) override;
+    void dcursoron(Runtime& rt) override;
+    void wrtcbutton(Runtime& rt, int slot, int highlight) override;
+    void buttonstuff(Runtime& rt, int slot, int opcode) override;
+    void redrawmainmenu(Runtime& rt) override;
+
+    // The machine as the DOS menus and dialogs use it.
+    // One poll point: takes at most one waiting mouse event (once the mouse is on).
+    void poll_point(Runtime& rt);
+    // The driver's state as it is (INT 33h function 3), without taking an event.
+    [[nodiscard]] MouseReading mouse_state() const { return {m_mouse.x(), m_mouse.y(), m_mouse.buttons()}; }
+    // The next poll takes no event, so that the state seen last is seen once more: a click
+    // that ended an INPUT line reaches the program's next INKEY$ as a held button would.
+    void hold_mouse_once() { m_hold_mouse = true; }
+    // The next BIOS key word without waiting: removed (read_key) or left (peek_key); 0: none.
+    [[nodiscard]] uint16_t read_key(Runtime& rt);
+    [[nodiscard]] uint16_t peek_key(Runtime& rt);
+    // Nothing happened in a loop that must wait for input: wait a moment for some. Ends the
+    // run as Ctrl-Break does when no input can ever come.
+    void wait_for_input(Runtime& rt);
+    // The text screen was drawn on directly.
+    void text_changed();
+
+    // Set-up: the scripted input of --keys, and whether a mouse is there (--no-mouse).
+    void set_script(InputScript script) { m_script = std::move(script); }
+    void set_mouse_installed(bool on) { m_mouse.set_installed(on); }
+
     // Set-up before the run.
     void set_presenter(std::unique_ptr<Presenter> presenter);
     void set_printer_path(std::string path) { m_printer.set_path(std::move(path)); }
@@ -54,14 +85,17 @@ public:
     [[nodiscard]] Presenter& presenter() { return *m_presenter; }
 
 private:
-    // The program must wait for a key: throws RunAbort when none can ever come, and for a
-    // Ctrl-Break or SIGTERM that arrives meanwhile.
-    void wait_for_key(Runtime& rt);
-    // Buttons and menus take part in key reading; none can exist yet.
-    [[nodiscard]] int buttoncheck(Runtime& rt, int mode);
+    // Moves scripted keys into the BIOS buffer (applying leading mouse events while the
+    // mouse is off).
+    void feed_script(Runtime& rt);
+    // The pointer drawn where the driver has it.
+    void sync_pointer(Runtime& rt);
     void write_dumps();
 
     DosText m_text;
+    MouseDriver m_mouse;
+    InputScript m_script;
+    bool m_hold_mouse = false;
     std::unique_ptr<Presenter> m_presenter;
     FilePrinter m_printer{"PRN.TXT", "dkqrun"};
     std::string m_screen_dump, m_attr_dump;

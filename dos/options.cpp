@@ -44,6 +44,7 @@ DkqOptions parse_dkq_options(int argc, char const* const* argv) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--stdio") o.stdio = true;
         else if (a == "--no-sound") o.no_sound = true;
+        else if (a == "--no-mouse") o.no_mouse = true;
         else if (a == "--keys") o.keys = value_of(argc, argv, i, "--keys");
         else if (a == "--screen-dump") o.screen_dump = value_of(argc, argv, i, "--screen-dump");
         else if (a == "--attr-dump") o.attr_dump = value_of(argc, argv, i, "--attr-dump");
@@ -74,6 +75,7 @@ char const* dkq_usage() {
            "  --com1 DEVICE         host serial device for COM1 (--com2 likewise)\n"
            "  --printer FILE        printer output goes to FILE (default PRN.TXT)\n"
            "  --no-sound            keep SOUND silent (timing unchanged)\n"
+           "  --no-mouse            run as on a machine without a mouse driver\n"
            "  --time-limit SECONDS  end the run after that long (exit code 124)\n"
            "  -h, --help            show this text\n"
            "      --version         show the version\n"

@@ -2,6 +2,8 @@
 #include <cstring>
 
 #include "core/console/console.h"
+#include "core/gui/gui.h"
+#include "core/gui/pointer.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/evaluate.h"
 #include "core/runtime.h"
@@ -82,10 +84,7 @@ struct LineEdit {
 
 }  // namespace
 
-int bcheck(Runtime&, int theinput2) {
-    // FIXME: buttons are not built yet; no key can belong to one.
-    return theinput2;
-}
+int bcheck(Runtime& rt, int theinput2) { return button_slot_of(rt, theinput2) >= 0 ? 9999 : theinput2; }
 
 uint32_t rtinputstring(Runtime& rt, uint8_t* string, int stype) {
     LineEdit line{rt, string, stype};
@@ -117,7 +116,10 @@ void op_input(Runtime& rt, uint8_t opcode) {
                      t == tag::long_var || t == tag::long_elem;
     if (!is_string && !is_number) return;
     uint32_t n = rtinputstring(rt, line, is_string ? 1 : 0);
-    if (opcode == 210) echo(rt, 13);
+    if (opcode == 210) {
+        PointerHidden hidden(rt);
+        echo(rt, 13);
+    }
     rt.text->output_at_rest(rt);
     if (t == tag::string_var) {
         putstring(rt, index, line, n);

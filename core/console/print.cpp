@@ -4,6 +4,7 @@
 
 #include "core/builtins/number_format.h"
 #include "core/console/console.h"
+#include "core/gui/pointer.h"
 #include "core/interp/evaluate.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
@@ -82,6 +83,7 @@ void print_number(Runtime& rt, uint8_t type, double value) {
 
 void rtprint(Runtime& rt, uint8_t rtcmd, uint8_t type, double rtresult, uint8_t const* name1, uint32_t namelen,
              uint16_t number) {
+    PointerHidden hidden(rt);
     if (is_string_operand(type, number))
         printstring(rt, name1, namelen);
     else
@@ -105,7 +107,10 @@ void op_print(Runtime& rt, uint8_t opcode) {
 }
 
 void op_printend(Runtime& rt, uint8_t) {
-    docrlf(rt);
+    {
+        PointerHidden hidden(rt);
+        docrlf(rt);
+    }
     rt.text->output_at_rest(rt);
 }
 

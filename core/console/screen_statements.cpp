@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "core/console/console.h"
+#include "core/gui/gui.h"
+#include "core/gui/pointer.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
 #include "core/runtime.h"
@@ -74,10 +76,12 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
 
 void proccls(Runtime& rt, uint8_t) {
     if (rt.gfx.screenmode != 0) not_built_yet(rt, "CLS in a graphics mode", 221, rt.runpoint);
-    // The mouse pointer is hidden around the clearing once the mouse exists.
-    rt.text->cls(rt, static_cast<uint8_t>(rt.attribute));
+    {
+        PointerHidden hidden(rt);
+        rt.text->cls(rt, static_cast<uint8_t>(rt.attribute));
+    }
     rt.pendingscroll = 0;
-    // FIXME: once buttons exist, CLS removes every button (buttoncount > 0).
+    remove_all_buttons(rt);
 }
 
 void procbeep(Runtime& rt, uint8_t) { rt.text->procbeep(rt); }

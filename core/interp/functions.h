@@ -25,10 +25,10 @@
     FN(25, FIX, rtffix, "O")                  \
     FN(26, LOC, rtfeof, "O")                  \
     FN(27, COMSTAT, fn_notyet, "O")           \
-    FN(28, MOUSEON, fn_notyet, "")            \
-    FN(29, MOUSEX, fn_notyet, "")             \
-    FN(30, MOUSEY, fn_notyet, "")             \
-    FN(31, MOUSEB, fn_notyet, "")             \
+    FN(28, MOUSEON, rtfmouseon, "")            \
+    FN(29, MOUSEX, rtfmousex, "")             \
+    FN(30, MOUSEY, rtfmousey, "")             \
+    FN(31, MOUSEB, rtfmouseb, "")             \
     FN(32, POINT, fn_notyet, "OO")            \
     FN(33, POINTPOS, fn_notyet, "O")          \
     FN(34, FONT, fn_notyet, "O")              \

@@ -4,6 +4,7 @@
 #include "core/builtins/builtins.h"
 #include "core/console/console.h"
 #include "core/files/files.h"
+#include "core/gui/gui.h"
 #include "core/interp/execute.h"
 #include "core/store/arrays.h"
 

@@ -27,15 +27,15 @@
     OP(7, GET, rtget, "EE")                              \
     OP(8, GETREC, rtget, "EEE")                          \
     OP(10, SETCOM, notyet, "EE")                         \
-    OP(11, BUTTONDEF, notyet, "EEEEEEEEEEE")             \
-    OP(12, BUTTON12, notyet, "E")                        \
-    OP(13, BUTTON13, notyet, "E")                        \
-    OP(14, BUTTON14, notyet, "E")                        \
+    OP(11, BUTTONDEF, rtcbutton, "EEEEEEEEEEE")             \
+    OP(12, BUTTON12, rtbutton, "E")                        \
+    OP(13, BUTTON13, rtbutton, "E")                        \
+    OP(14, BUTTON14, rtbutton, "E")                        \
     OP(15, SCROLLAREA, rtscrollarea, "EEEE")             \
-    OP(16, MAINMENU, notyet, "EEEEEEEEEEE")              \
-    OP(17, SUBMENU, notyet, "EEE")                       \
-    OP(18, MENUITEM18, notyet, "E")                      \
-    OP(19, MENUITEM19, notyet, "E")                      \
+    OP(16, MAINMENU, rtmainmenu, "EEEEEEEEEEE")              \
+    OP(17, SUBMENU, rtaddsubmenu, "EEE")                       \
+    OP(18, MENUITEM18, rtmenuitem, "E")                      \
+    OP(19, MENUITEM19, rtmenuitem, "E")                      \
     OP(20, SCREEN, notyet, "EEEE")                       \
     OP(21, LINE, notyet, "bEEbEEEbE")                    \
     OP(22, COLOR, op_color, "E")                         \

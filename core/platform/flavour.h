@@ -13,6 +13,14 @@
 #include "core/platform/text_device.h"
 
 struct Runtime;
+struct DialogRequest;
+
+// The mouse driver's answer to a poll: position in driver coordinates (pixels in graphics,
+// the virtual 640 x 200 screen in text mode) and the button bits (1 left, 2 right, 4 middle).
+struct MouseReading {
+    int16_t x = 0, y = 0;
+    uint16_t buttons = 0;
+};
 
 enum class FlavourKind : uint8_t { dos, windows };
 
@@ -49,6 +57,27 @@ public:
     [[nodiscard]] virtual Printer& printer() { return m_null_printer; }
     [[nodiscard]] virtual GraphicsDevice& graphics_device() { return m_null_graphics; }
     [[nodiscard]] virtual InputSource& input_source() { return m_null_input; }
+
+    // The mouse. The defaults: no mouse at all.
+    // MOUSEON's driver part: reset, the pointer shape for the mode, the pointer shown; false
+    // when no mouse is there.
+    [[nodiscard]] virtual bool mouse_reset(Runtime&) { return false; }
+    // One poll of the mouse: takes at most one waiting mouse event, then reads the state.
+    [[nodiscard]] virtual MouseReading mouse_poll(Runtime&) { return {}; }
+    // Hide and show the pointer around screen writes (dcursoroff / dcursoron).
+    virtual void dcursoroff(Runtime&) {}
+    virtual void dcursoron(Runtime&) {}
+
+    // Buttons, menus and dialogs: the DOS build draws its own, the Windows build makes
+    // controls. The core keeps the tables and calls these for the screen side.
+    // Draw (or create) the button in `slot`; `highlight` equal to slot draws it focused.
+    virtual void wrtcbutton(Runtime&, int /*slot*/, int /*highlight*/) {}
+    // BUTTON 12 (remove), 13 (mark), 14 (clear) on a slot in use.
+    virtual void buttonstuff(Runtime&, int /*slot*/, int /*opcode*/) {}
+    // The menu bar after MAINMENU, SCREEN and CLS.
+    virtual void redrawmainmenu(Runtime&) {}
+    // Runs a DIALOG whose controls are parsed into the dialog tables; returns when it closes.
+    virtual void rundialog(Runtime&, DialogRequest const&) {}
 
 private:
     NullTextDevice m_null_text;

@@ -119,3 +119,25 @@ void DosText::setcursor(ConsoleState& cs, int16_t rtresult) {
     screen.set_cursor_visible(rtresult != 0);
     changed();
 }
+
+void DosText::set_pointer(bool visible, int row, int col) {
+    bool same = m_pointer_drawn == visible && (!visible || (row == m_pointer_row && col == m_pointer_col));
+    if (same) return;
+    if (m_pointer_drawn) {
+        // A program that wrote over the pointer's cell without hiding it first owns the cell
+        // now; only the driver's own drawing is taken away.
+        if (screen.cell(m_pointer_row, m_pointer_col) == m_pointer_cell)
+            screen.put(m_pointer_row, m_pointer_col, static_cast<uint8_t>(m_under_pointer & 0xFF),
+                       static_cast<uint8_t>(m_under_pointer >> 8));
+        m_pointer_drawn = false;
+    }
+    if (visible && TextScreen::on_screen(row, col)) {
+        m_under_pointer = screen.cell(row, col);
+        m_pointer_cell = static_cast<uint16_t>(m_under_pointer ^ 0xFF00);  // screen mask FFFF, cursor mask FF00
+        screen.put(row, col, static_cast<uint8_t>(m_pointer_cell & 0xFF), static_cast<uint8_t>(m_pointer_cell >> 8));
+        m_pointer_drawn = true;
+        m_pointer_row = row;
+        m_pointer_col = col;
+    }
+    changed();
+}

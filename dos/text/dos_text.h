@@ -33,9 +33,15 @@ public:
     uint16_t getch();
     uint16_t testch();
     void setcursor(ConsoleState& cs, int16_t rtresult);
+    // The mouse pointer in text mode, as the driver draws it: the attribute of the cell under
+    // it inverted in video memory, the cell put back when the pointer hides or moves.
+    void set_pointer(bool visible, int row, int col);
 
 private:
     void changed();
     void scroll_window(TextScreen::Rect w, uint8_t fill);
     Presenter* m_presenter = nullptr;
+    bool m_pointer_drawn = false;
+    int m_pointer_row = 0, m_pointer_col = 0;
+    uint16_t m_under_pointer = 0, m_pointer_cell = 0;
 };

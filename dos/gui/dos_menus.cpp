@@ -1,0 +1,219 @@
+// The DOS menu bar on row 0 and its pull-down menus in text mode: drawing, the screen
+// saved under an open menu, the mouse on the bar and the items, and the pull-down loop.
+#include <string>
+
+#include "core/console/console.h"
+#include "core/gui/gui.h"
+#include "core/runtime.h"
+#include "dos/dos_flavour.h"
+#include "dos/gui/dos_gui.h"
+#include "dos/gui/text_cells.h"
+#include "dos/text/bios_keys.h"
+
+namespace dos_gui {
+
+namespace {
+
+constexpr uint16_t key_esc = 0x011B, key_enter = 0x1C0D, key_down = 0x5000, key_up = 0x4800, key_right = 0x4D00,
+                   key_left = 0x4B00;
+
+bool selectable(dosmenuitem const& item) { return item.dosmgrayflag == 0 && item.dosmtype == 0; }
+
+// An open pull-down: the menu, its columns and the screen it covers.
+struct OpenMenu {
+    int menu = 0;
+    int left = 0, right = 0;  // 0-based columns of the left edge and of the last text column
+    text_cells::Saved saved;
+};
+
+void draw_item(Runtime& rt, DosFlavour& dos, OpenMenu const& open, int i, bool inverse) {
+    GuiState& g = gui_of(rt);
+    dosmenuitem const& item = g.dosmenu[open.menu].menuitems[i];
+    int fore = item.dosmgrayflag ? g.dosmenugraycolor : g.dosmenuforecolor;
+    uint8_t attr = inverse ? pair_attribute(rt, g.dosmenubackcolor, g.dosmenuforecolor)
+                           : pair_attribute(rt, fore, g.dosmenubackcolor);
+    text_cells::put_text(dos.text().screen, i + 1, open.left + 1, item.dosmtext, attr);
+}
+
+OpenMenu open_menu(Runtime& rt, DosFlavour& dos, int m) {
+    GuiState& g = gui_of(rt);
+    dosmainmenu& menu = g.dosmenu[m];
+    OpenMenu open;
+    open.menu = m;
+    int left = menu.dosmstartx;
+    int right = left + menu.dosmmaxitemsizex;
+    menu.dosmxoffset = 0;
+    // imaxcol is 1-based: the menu's right edge (right + 1, 0-based) must stay on the window.
+    if (right + 2 > rt.imaxcol) {
+        menu.dosmxoffset = static_cast<int16_t>(right - rt.imaxcol + 3);
+        right = rt.imaxcol - 3;
+    }
+    left = menu.dosmstartx - menu.dosmxoffset;
+    open.left = left;
+    open.right = right;
+    int bottom = menu.dosmitemcount + 2;
+    dos.dcursoroff(rt);
+    TextScreen& s = dos.text().screen;
+    open.saved = text_cells::gettext(s, {1, left, bottom, right + 1});
+    uint8_t attr = pair_attribute(rt, g.dosmenuforecolor, g.dosmenubackcolor);
+    for (int row = 1; row < bottom; ++row) {
+        bool last = row == bottom - 1;
+        s.put(row, left, last ? 192 : 179, attr);
+        text_cells::fill(s, row, left + 1, right - left, last ? 196 : ' ', attr);
+        s.put(row, right + 1, last ? 217 : 179, attr);
+    }
+    for (int i = 0; i < menu.dosmitemcount; ++i) draw_item(rt, dos, open, i, false);
+    dos.text_changed();
+    dos.dcursoron(rt);
+    return open;
+}
+
+void close_menu(Runtime& rt, DosFlavour& dos, OpenMenu const& open) {
+    dos.dcursoroff(rt);
+    text_cells::puttext(dos.text().screen, open.saved);
+    dos.text_changed();
+    dos.dcursoron(rt);
+}
+
+void highlight(Runtime& rt, DosFlavour& dos, OpenMenu const& open, int i, bool normal) {
+    if (gui_of(rt).dosmenu[open.menu].menuitems[i].dosmgrayflag) return;
+    dos.dcursoroff(rt);
+    draw_item(rt, dos, open, i, !normal);
+    dos.text_changed();
+    dos.dcursoron(rt);
+}
+
+// The next (step 1) or previous (step -1) selectable item from n, or n when there is none.
+int step_item(dosmainmenu const& menu, int n, int step) {
+    for (int i = n + step; i >= 0 && i < menu.dosmitemcount; i += step)
+        if (selectable(menu.menuitems[i])) return i;
+    return n;
+}
+
+}  // namespace
+
+bool is_menu_key(Runtime& rt, int value) { return value == gui_of(rt).dosmenuchar; }
+
+void redrawmainmenu(Runtime& rt, DosFlavour& dos) {
+    GuiState& g = gui_of(rt);
+    if (g.dosmenuonoff != 1) return;
+    dos.dcursoroff(rt);
+    TextScreen& s = dos.text().screen;
+    uint8_t attr = pair_attribute(rt, g.dosmenuforecolor, g.dosmenubackcolor);
+    text_cells::fill(s, 0, 0, TextScreen::columns, ' ', attr);
+    int x = 0;
+    for (int m = 0; m < g.dosmenucount && m < menu_count; ++m) {
+        g.dosmenu[m].dosmstartx = static_cast<int16_t>(x);
+        text_cells::put_text(s, 0, x, g.dosmenu[m].dosmmaintext, attr);
+        x += g.dosmenu[m].dosmmaintextsize + 1;
+    }
+    if (s.cursor_row() == 0) s.set_cursor(1, s.cursor_col());
+    if (rt.iminrow == 1) rt.iminrow = 2;
+    dos.text_changed();
+    dos.dcursoron(rt);
+}
+
+int menumouse(Runtime& rt, DosFlavour& dos, int& menu, int& item, int current) {
+    GuiState& g = gui_of(rt);
+    if (g.mousestate == 0 || g.dosmenuonoff == 0) return 0;
+    MouseReading m = dos.mouse_state();
+    if ((m.buttons & 1) == 0) {
+        g.menumouse_olda = 0;
+        return 0;
+    }
+    if (g.menumouse_olda) return 0;
+    g.menumouse_olda = 1;
+    int x = m.x / 8, y = m.y / 8;
+    if (y == 0) {
+        for (int i = 0; i < g.dosmenucount && i < menu_count; ++i) {
+            dosmainmenu const& d = g.dosmenu[i];
+            if (x >= d.dosmstartx && x <= d.dosmstartx + d.dosmmaintextsize) {
+                menu = i;
+                item = -1;  // the title itself
+                return 1;
+            }
+        }
+    } else if (current >= 0 && current < menu_count) {
+        dosmainmenu const& d = g.dosmenu[current];
+        // The columns where the open menu is drawn, after any shift to fit the screen.
+        int left = d.dosmstartx - d.dosmxoffset;
+        int i = y - 1;
+        if (i < d.dosmitemcount && x >= left && x <= left + d.dosmmaxitemsizex) {
+            menu = current;
+            item = i;
+            return 1;
+        }
+    }
+    return -1;
+}
+
+int domenu(Runtime& rt, DosFlavour& dos, int m) {
+    GuiState& g = gui_of(rt);
+    if (g.dosmenucount <= 0) return 0;
+    if (m < 0 || m >= g.dosmenucount) m = 0;
+    // The key that opened the menu, when it is still waiting; any other key stays for the loop.
+    if (uint16_t k = dos.peek_key(rt); k != 0 && is_menu_key(rt, bios_key::value_of(k))) (void)dos.read_key(rt);
+    OpenMenu open = open_menu(rt, dos, m);
+    int n = 0;
+    int result = 0;
+    for (bool done = false; !done;) {
+        highlight(rt, dos, open, n, false);
+        uint16_t key = 0;
+        bool reopened = false;
+        while (key == 0 && !reopened) {
+            dos.poll_point(rt);
+            int mm = 0, mi = 0;
+            int r = menumouse(rt, dos, mm, mi, open.menu);
+            if (r == 1 && mi < 0 && mm != open.menu) {
+                highlight(rt, dos, open, n, true);
+                close_menu(rt, dos, open);
+                open = open_menu(rt, dos, mm);
+                n = 0;
+                reopened = true;
+            } else if (r == 1 && mi >= 0) {
+                // A greyed item or a separator cannot be chosen: the press does nothing.
+                if (selectable(g.dosmenu[open.menu].menuitems[mi])) {
+                    highlight(rt, dos, open, n, true);
+                    n = mi;
+                    key = key_enter;
+                }
+            } else if (r == -1) {
+                key = key_esc;
+            } else if (r == 0) {
+                key = dos.read_key(rt);
+                if (key == 0) dos.wait_for_input(rt);
+            }
+        }
+        if (reopened) continue;
+        highlight(rt, dos, open, n, true);
+        dosmainmenu const& menu = g.dosmenu[open.menu];
+        switch (key) {
+        case key_esc:
+            result = 0;
+            done = true;
+            break;
+        case key_enter:
+            // Enter on an item that cannot be chosen (the first item may be one) does nothing.
+            if (!selectable(menu.menuitems[n])) break;
+            result = button_key_word(menu.menuitems[n].dosmreturn1);
+            done = true;
+            break;
+        case key_down: n = step_item(menu, n, 1); break;
+        case key_up: n = step_item(menu, n, -1); break;
+        case key_right:
+        case key_left: {
+            int next = open.menu + (key == key_right ? 1 : -1);
+            if (next < 0 || next >= g.dosmenucount) break;
+            close_menu(rt, dos, open);
+            open = open_menu(rt, dos, next);
+            n = 0;
+            break;
+        }
+        default: break;
+        }
+    }
+    close_menu(rt, dos, open);
+    return result;
+}
+
+}  // namespace dos_gui

@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the GUI end-to-end tests: run a listing headless with scripted keys and mouse,
+// and build the listing lines the tests share.
+#include <string>
+#include <vector>
+
+#include "tests/e2e/console_support.h"
+
+inline ConsoleRun run_gui(std::string const& listing, std::string const& keys,
+                          std::vector<std::string> extra = {}, std::string workdir = "") {
+    RunOptions o;
+    o.workdir = workdir.empty() ? make_temp_dir() : workdir;
+    o.keys = keys;
+    o.extra_args = {"--attr-dump", o.workdir + "/.attr", "--time-limit", "10"};
+    o.extra_args.insert(o.extra_args.end(), extra.begin(), extra.end());
+    ConsoleRun run;
+    run.result = run_dkqrun_listing(listing, o);
+    run.rows = split_rows(run.result.screen);
+    run.attrs = split_rows(slurp_file(o.workdir + "/.attr"));
+    return run;
+}
+
+// CBUTTON text, key, type, x, y, width, height, text colour, face colour.
+inline std::string cbutton(std::string const& text, int key, int type, int x, int y, int w, int h, int fore = 7,
+                           int back = 0) {
+    auto n = [](int v) { return "#" + std::to_string(v); };
+    return "    BUTTONDEF \"" + text + "\", " + n(key) + ", #0, " + n(type) + ", #0, " + n(x) + ", " + n(y) + ", " +
+           n(w) + ", " + n(h) + ", " + n(fore) + ", " + n(back) + "\n";
+}
+
+// Waits for a key with INKEY$ (string variable 1), then prints its length and codes.
+inline std::string const wait_and_print_key = "wait_key:\n"
+                                              "    LET {: INKEY$()}, $1\n"
+                                              "    IF {(> f 0 LEN($1) #0) : t%0}, wait_key\n"
+                                              "    PRINTSEMI LEN($1)\n"
+                                              "    PRINTSEMI ASC(LEFT$($1, #1))\n"
+                                              "    PRINT ASC(RIGHT$($1, #1))\n";
+
+// Reads INKEY$ once (no waiting) and prints its length.
+inline std::string const inkey_once = "    LET {: INKEY$()}, $1\n"
+                                      "    PRINT LEN($1)\n";
+
+inline std::string const mouse_on = "    LET {: MOUSEON()}, !9\n";
