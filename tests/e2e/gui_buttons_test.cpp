@@ -39,7 +39,9 @@ TEST(GuiButtons, EveryTypeDrawnInTextMode) {
         // outline are not drawn at all.
         int face = c.type == 3 ? 0x07 : 0x1F;
         EXPECT_EQ(attr_at(run, 2, 3), face) << c.name;
-        if (c.type == 8) EXPECT_EQ(attr_at(run, 3, 4), 0x07) << c.name;
+        if (c.type == 8) {
+            EXPECT_EQ(attr_at(run, 3, 4), 0x07) << c.name;
+        }
     }
 }
 
