@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds (plus a sanitizer build of the tests), runs every
-# test, then the fuzz target for 60 seconds. Exits non-zero on any failure.
+# test, then each fuzz target for 60 seconds. Exits non-zero on any failure.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
@@ -21,7 +21,9 @@ echo "== tests under the sanitizers"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs" || status=1
 
 echo "== fuzz: load and run arbitrary program files for 60 seconds"
-scripts/fuzz.sh 60 || status=1
+scripts/fuzz.sh 60 load_run || status=1
+echo "== fuzz: read arbitrary BMP files for 60 seconds"
+scripts/fuzz.sh 60 bmp || status=1
 
 [ $status -eq 0 ] && echo "ALL TESTS PASSED" || echo "SOME TESTS FAILED"
 exit $status
