@@ -7,10 +7,6 @@
 
 namespace {
 
-// BASIC has no negative zero: -1 * 0 must print as 0, not -0. Adding +0.0 turns -0.0 into
-// +0.0 and leaves every other value unchanged.
-double without_negative_zero(double value) { return value + 0.0; }
-
 uint32_t put_blanks(bool leading, char const* digits, uint32_t n, bool trailing, char* out) {
     uint32_t len = 0;
     if (leading) out[len++] = ' ';
@@ -51,8 +47,7 @@ uint32_t cut_trailing_zeros(char const* text, uint32_t len) {
 }  // namespace
 
 uint32_t format_fixed6(double value, char* out) {
-    return chars_written(out, std::to_chars(out, out + number_text_capacity, without_negative_zero(value),
-                                            std::chars_format::fixed, 6));
+    return chars_written(out, std::to_chars(out, out + number_text_capacity, value, std::chars_format::fixed, 6));
 }
 
 uint32_t format_integer(int32_t value, NumberForm form, char* out) {
@@ -61,8 +56,11 @@ uint32_t format_integer(int32_t value, NumberForm form, char* out) {
     return in_form(digits, n, value >= 0, form, out);
 }
 
+// A negative zero (0 * -2.5, VAL("-0")) keeps its sign: the C text is "-0", and as -0 is not
+// below 0 it also gets the leading blank. Files written this way are read back by other
+// programs, so the text is kept exactly.
 uint32_t format_single(double value, NumberForm form, char* out) {
-    value = without_negative_zero(static_cast<double>(static_cast<float>(value)));
+    value = static_cast<double>(static_cast<float>(value));
     char digits[number_text_capacity];
     uint32_t const n = format_g7(value, digits);
     return in_form(digits, n, !(value < 0), form, out);
@@ -75,7 +73,6 @@ uint32_t format_str_integer(int16_t value, char* out) {
 }
 
 uint32_t format_str_number(double value, char* out) {
-    value = without_negative_zero(value);
     char digits[number_text_capacity];
     uint32_t const n = cut_trailing_zeros(digits, format_fixed6(value, digits));
     return put_blanks(!(value < 0), digits, n, false, out);

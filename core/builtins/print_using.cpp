@@ -33,9 +33,11 @@ uint32_t round_up(char* text, uint32_t end) {
     return end + 1;
 }
 
-// The "%f" text brought to exactly d decimals (d > 0), or cut at the point (d = 0).
+// The "%f" text brought to exactly d decimals (d > 0), or cut at the point (d = 0). A
+// negative zero is shown as a zero without sign, as PRINT USING has always shown it (adding
+// +0.0 turns -0.0 into +0.0 and leaves every other value unchanged).
 uint32_t fixed_text(float value, int d, char* text) {
-    uint32_t len = format_fixed6(value, text);
+    uint32_t len = format_fixed6(static_cast<double>(value) + 0.0, text);
     if (!std::isfinite(value)) return len;
     uint32_t point = 0;
     while (point < len && text[point] != '.') ++point;

@@ -49,9 +49,11 @@ bool is_integer_item(uint8_t t) { return t == tag::int_var || t == tag::int_elem
 uint32_t number_text(Item const& it, NumberForm form, char* out) {
     if (is_integer_item(it.tag)) return format_integer(to_int16(it.number), form, out);
     // A whole single of up to seven digits prints as its digits, as an integer would; it is
-    // the common case (counters, record numbers) and skips the general conversion.
+    // the common case (counters, record numbers) and skips the general conversion. A negative
+    // zero is no integer: its text is "-0".
     float v = it.number;
-    if (v == std::trunc(v) && std::fabs(v) < 1e7f) return format_integer(static_cast<int32_t>(v), form, out);
+    bool const negative_zero = v == 0 && std::signbit(v);
+    if (v == std::trunc(v) && std::fabs(v) < 1e7f && !negative_zero) return format_integer(static_cast<int32_t>(v), form, out);
     return format_single(v, form, out);
 }
 

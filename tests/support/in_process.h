@@ -60,3 +60,15 @@ struct InProcess {
     [[nodiscard]] std::string stringvar(int n);
     [[nodiscard]] std::string stringelem(uint32_t offset);
 };
+
+// The four ways a test runs a program whose results must not depend on the way: both
+// flavours, each with the statement plans and decoded blocks and on the byte path alone.
+struct RunWay {
+    char const* name;
+    FlavourKind flavour;
+    bool decoding;
+};
+inline constexpr RunWay run_ways[] = {{"dos, decoded", FlavourKind::dos, true},
+                                      {"dos, byte path", FlavourKind::dos, false},
+                                      {"windows, decoded", FlavourKind::windows, true},
+                                      {"windows, byte path", FlavourKind::windows, false}};

@@ -27,7 +27,7 @@ SingleCase const single_cases[] = {
     {-2.5, "-2.5 ", "-2.5"},
     {100.0, " 100 ", "100"},
     {0.0, " 0 ", "0"},
-    {-0.0, " 0 ", "0"},
+    {-0.0, " -0 ", "-0"},  // "-0" is the C text, and -0 is not negative: a blank first
     {1.0 / 3.0, " 0.3333333 ", "0.3333333"},
     {-1e-20, "-1e-20 ", "-1e-20"},
     {9999999.0, " 9999999 ", "9999999"},
@@ -88,7 +88,7 @@ TEST(StrText, FixedPointWithTrailingZerosCut) {
         {static_cast<float>(-2.25), "-2.25"},
         {0.0000006, " 0.000001"},  // "%f" rounds at the sixth decimal
         {-0.0000001, "-0"},
-        {-0.0, " 0"},
+        {-0.0, " -0"},
         {1e22, " 1" + std::string(22, '0')},  // no exponent however large
     };
     for (auto const& c : cases) EXPECT_EQ(str_text_number(c.value), c.text) << c.value;
