@@ -179,19 +179,26 @@ void putsbuffer(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarraye, uint
     }
 }
 
+// PUT and GET check the position as soon as they have read it, before the data or target
+// operand, so that an error reports the code position just past the position operand. When
+// the error is trapped the statement skips what it has not read yet and ends there.
 void rtput(Runtime& rt, uint8_t opcode) {
     rt.currentfile = eval_int(rt, opcode);
     double p = 0;
-    if (opcode == 5 || opcode == 6) p = to_single(eval_double(rt, opcode));
+    if (opcode == 5 || opcode == 6) {
+        p = to_single(eval_double(rt, opcode));
+        if (p == 0) {
+            displayrterror(rt, 1020);
+            if (opcode == 6) skip_expression(rt);
+            return;
+        }
+    }
     std::unique_ptr<Text> data;
     if (opcode == 6) {
         data = std::make_unique<Text>();
         eval_string(rt, opcode, *data);
+        if (data->len == 0) return;
     }
-    // Every operand is read before the first check, so a trapped error leaves the code
-    // position on the next statement.
-    if ((opcode == 5 || opcode == 6) && p == 0) return displayrterror(rt, 1020);
-    if (data && data->len == 0) return;
     fcblayout* f = find_fcb(rt, rt.currentfile);
     if (f == nullptr) return displayrterror(rt, 1002);
     if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, 1010);
@@ -203,7 +210,14 @@ void rtput(Runtime& rt, uint8_t opcode) {
 void rtget(Runtime& rt, uint8_t opcode) {
     rt.currentfile = eval_int(rt, opcode);
     double p = 0;
-    if (opcode == 7 || opcode == 8) p = eval_double(rt, opcode);
+    if (opcode == 7 || opcode == 8) {
+        p = eval_double(rt, opcode);
+        if (p == 0) {
+            displayrterror(rt, 1020);
+            if (opcode == 8) skip_expression(rt);
+            return;
+        }
+    }
     Target t;
     uint32_t sarraye = 0, n = 0;
     if (opcode == 8) {
@@ -216,7 +230,6 @@ void rtget(Runtime& rt, uint8_t opcode) {
             files::skip_target(rt, t);
         }
     }
-    if ((opcode == 7 || opcode == 8) && p == 0) return displayrterror(rt, 1020);
     fcblayout* f = find_fcb(rt, rt.currentfile);
     if (f == nullptr) return displayrterror(rt, 1002);
     if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, 1010);

@@ -9,9 +9,11 @@
 #include "core/interp/decoded_run.h"
 #include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
+#include "core/interp/functions.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
 #include "core/store/compare.h"
+#include "core/store/nested_operand.h"
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
 
@@ -681,6 +683,53 @@ void evaluate(Runtime& rt, uint8_t rtcmd) {
         if (rt.runpoint > rt.codelength + 2) [[unlikely]]
             fatal_error(rt, err::expression_past_code);
     }
+}
+
+namespace {
+
+constexpr char const* function_operands(uint16_t code) {
+    switch (code) {
+#define KQ_FUNCTION_OPERANDS(code, name, fn, args) \
+    case code: return args;
+        KQ_FUNCTIONS(KQ_FUNCTION_OPERANDS)
+#undef KQ_FUNCTION_OPERANDS
+    default: return "";
+    }
+}
+
+// One operand with its subscripts (elements) or arguments (functions) when `extras`; an
+// integer-mode record reads only its element operands' subscripts.
+void skip_operand(Runtime& rt, bool extras) {
+    NestedOperand nested(rt);
+    uint8_t const t = code::byte(rt);
+    uint16_t const index = code::word(rt);
+    if (!extras) return;
+    if (t == tag::single_elem || t == tag::string_elem || t == tag::int_elem || t == tag::long_elem) {
+        for (uint8_t n = code::byte(rt); n > 0; --n) skip_operand(rt, true);
+    } else if (t == tag::function) {
+        for (char const* a = function_operands(index); *a != 0; ++a) skip_operand(rt, true);
+    }
+    if (rt.runpoint > rt.codelength + 2) [[unlikely]]
+        fatal_error(rt, err::expression_past_code);
+}
+
+}  // namespace
+
+void skip_expression(Runtime& rt) {
+    ++rt.runpoint;  // lead byte
+    while (true) {
+        uint8_t const op = code::byte(rt);
+        if (op == code::end_of_expression) break;
+        bool const integer_mode = code::byte(rt) == 1;
+        ++rt.runpoint;  // result slot
+        for (int side = 0; side < 2; ++side) {
+            bool const element = rt.runtime[rt.runpoint] == tag::int_elem;
+            skip_operand(rt, !integer_mode || element);
+        }
+        if (rt.runpoint > rt.codelength + 2) [[unlikely]]
+            fatal_error(rt, err::expression_past_code);
+    }
+    skip_operand(rt, true);
 }
 
 void skip_or_evaluate(Runtime& rt) {

@@ -13,6 +13,12 @@ void evaluate(Runtime& rt, uint8_t rtcmd);
 // either way runpoint ends on the result operand.
 void skip_or_evaluate(Runtime& rt);
 
+// Steps runpoint over a whole expression block (records and result operand, with their
+// subscripts and arguments) without running any of it, reading each operand as far as the
+// evaluator would. A statement that has raised a trapped error before reaching its later
+// operands uses it to leave runpoint on the next statement.
+void skip_expression(Runtime& rt);
+
 // Read the result operand at runpoint (and its extras).
 [[nodiscard]] int16_t getintresult(Runtime& rt);
 [[nodiscard]] double getdresult(Runtime& rt);
