@@ -7,6 +7,7 @@
 
 #include "core/gui/mouse_driver.h"
 #include "core/platform/flavour.h"
+#include "dos/serial/uart_driver.h"
 #include "dos/text/dos_text.h"
 #include "dos/text/input_script.h"
 
@@ -39,6 +40,7 @@ public:
     [[nodiscard]] bool poll(Runtime& rt) override;
     void console_suspend(Runtime& rt) override;
     void console_resume(Runtime& rt) override;
+    [[nodiscard]] ComDriver* comdriver() override { return &m_com; }
 
     [[nodiscard]] TextDevice& text_device() override { return *this; }
     [[nodiscard]] Printer& printer() override { return m_printer; }
@@ -82,6 +84,7 @@ public:
     }
 
     [[nodiscard]] DosText& text() { return m_text; }
+    [[nodiscard]] UartComDriver& uart() { return m_com; }
     [[nodiscard]] Presenter& presenter() { return *m_presenter; }
 
 private:
@@ -96,6 +99,7 @@ private:
     MouseDriver m_mouse;
     InputScript m_script;
     bool m_hold_mouse = false;
+    UartComDriver m_com;
     std::unique_ptr<Presenter> m_presenter;
     FilePrinter m_printer{"PRN.TXT", "dkqrun"};
     std::string m_screen_dump, m_attr_dump;

@@ -14,7 +14,9 @@
 #include "core/image/loader.h"
 #include "core/interp/execute.h"
 #include "core/interp/run_error.h"
+#include "core/platform/serial_devices.h"
 #include "core/runtime.h"
+#include "core/serial/serial.h"
 #include "dos/dos_flavour.h"
 #include "dos/options.h"
 #include "dos/sound/sdl_tone.h"
@@ -73,6 +75,7 @@ int run(DkqOptions const& options) {
     rt.commands = command_text_of(options);
     configure_drives(rt, options.drives);
     configure_sound(rt, sdl_tone_factory(), options.no_sound);
+    configure_serial(rt, {options.com1, options.com2, "", ""}, open_host_line);
     rt.programpath = options.program;
     install_signal_handlers(options.time_limit);
 

@@ -11,6 +11,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/serial/serial.h"
 #include "core/store/arrays.h"
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
@@ -67,6 +68,7 @@ void store_text(Runtime& rt, Target const& t, uint8_t const* chars, uint32_t len
 }
 
 void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n) {
+    if (f.opentype == 6) return com_write(rt, f, chars, n);
     if (f.filenumber == nullptr) return;
     if (!is_text_output(f.opentype)) {
         prepare_write(f);
@@ -207,18 +209,6 @@ Opened open_stream(int16_t mode, uint8_t access, HostPath const& p) {
     }
 }
 
-// A COM channel name: optional blanks, COM in either case, a digit, optional blanks, ':'.
-bool is_com_name(uint8_t const* s, uint32_t n) {
-    uint32_t i = 0;
-    while (i < n && s[i] == ' ') ++i;
-    if (n - i < 4) return false;
-    if ((s[i] | 0x20) != 'c' || (s[i + 1] | 0x20) != 'o' || (s[i + 2] | 0x20) != 'm') return false;
-    if (s[i + 3] < '0' || s[i + 3] > '9') return false;
-    i += 4;
-    while (i < n && s[i] == ' ') ++i;
-    return i < n && s[i] == ':';
-}
-
 void release(fcblayout& f) {
     if (f.filenumber != nullptr) std::fclose(f.filenumber);
     f.filenumber = nullptr;
@@ -236,6 +226,7 @@ void release(fcblayout& f) {
 }
 
 void close_entry(Runtime& rt, fcblayout& f) {
+    if (f.opentype == mode_com) close_com_channel(rt, f);
     if (files::is_text_output(f.opentype) && f.filenumber != nullptr) {
         static constexpr uint8_t ctrl_z = 26;
         files::channel_write(rt, f, &ctrl_z, 1);
@@ -286,8 +277,10 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     auto mode = static_cast<int16_t>(code::byte(rt));
     uint8_t access = code::byte(rt);
     (void)code::byte(rt);
-    if (is_com_name(name.chars, name.len))
-        not_built_yet(rt, "OPEN of a COM channel", 229, static_cast<uint16_t>(rt.runpoint));
+    std::string_view com_options;
+    int const port_digit = com_port_digit(std::string_view(reinterpret_cast<char const*>(name.chars), name.len), &com_options);
+    ComSettings com;
+    if (port_digit >= 0) getcomdata(com_options, com);
 
     int candidate = -1;
     for (int i = 0; i < entries_in_use(rt); ++i) {
@@ -295,6 +288,7 @@ void rtopen(Runtime& rt, uint8_t opcode) {
         if (rt.fcbs[i].usernumber == 0 && candidate < 0) candidate = i;
     }
     if (candidate < 0) return displayrterror(rt, 1008);
+    if (port_digit >= 0) return open_com_channel(rt, candidate, port_digit, com, number, length);
     fcblayout& f = rt.fcbs[candidate];
     f.eofstatus = 0;
     f.flastchar = 26;

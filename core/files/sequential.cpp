@@ -17,6 +17,7 @@
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
 #include "core/platform/flavour.h"
+#include "core/serial/serial.h"
 #include "core/store/values.h"
 
 namespace {
@@ -348,6 +349,8 @@ void rtfeof(Runtime& rt, uint16_t code, FnResult& result) {
     if (f == nullptr) return displayrterror(rt, 1012);
     if (code == 18) {
         result.number = (f->opentype != 6 && f->eofstatus == 1) ? -1 : 0;
+    } else if (f->opentype == 6) {
+        result.number = com_loc(rt, *f);
     } else {
         result.number = static_cast<double>(files::stream_position(*f));
     }
@@ -360,5 +363,7 @@ void rtfinputd(Runtime& rt, uint16_t code, FnResult& result) {
     auto number = to_int16(getdata_next(rt, nullptr));
     if (count == 0) return;
     // Disk files deliver nothing here; only a serial channel has bytes for INPUT$.
-    if (find_fcb(rt, number) == nullptr) displayrterror(rt, 1012);
+    fcblayout* f = find_fcb(rt, number);
+    if (f == nullptr) return displayrterror(rt, 1012);
+    if (f->opentype == 6 && result.text != nullptr) com_input(rt, *f, count, *result.text);
 }

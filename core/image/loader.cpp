@@ -174,10 +174,9 @@ void reset_for_load(Runtime& rt, bool chain) {
     rt.gfx.DClist[1] = 0;
     rt.gfx.DClist[2] = 0;
     if (!chain || !rt.traits.chain_keeps_main_surface) rt.gfx.DClist[0] = 1;
-    if (rt.traits.load_resets_com_ports) {
-        rt.com1fcb[0] = 255;
-        rt.com1fcb[1] = 255;
-    }
+    // com1fcb (the channel bound to each port) is left alone: it follows the file table,
+    // which no load resets, and freeing a port that an open channel holds would let a
+    // second channel claim it.
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
     FN(24, ABS, rtfabs, "O")                  \
     FN(25, FIX, rtffix, "O")                  \
     FN(26, LOC, rtfeof, "O")                  \
-    FN(27, COMSTAT, fn_notyet, "O")           \
+    FN(27, COMSTAT, rtfcomstat, "O")          \
     FN(28, MOUSEON, rtfmouseon, "")            \
     FN(29, MOUSEX, rtfmousex, "")             \
     FN(30, MOUSEY, rtfmousey, "")             \

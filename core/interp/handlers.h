@@ -6,6 +6,7 @@
 #include "core/files/files.h"
 #include "core/gui/gui.h"
 #include "core/interp/execute.h"
+#include "core/serial/serial.h"
 #include "core/store/arrays.h"
 
 struct Runtime;

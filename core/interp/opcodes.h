@@ -26,7 +26,7 @@
     OP(6, PUTREC, rtput, "EEE")                          \
     OP(7, GET, rtget, "EE")                              \
     OP(8, GETREC, rtget, "EEE")                          \
-    OP(10, SETCOM, notyet, "EE")                         \
+    OP(10, SETCOM, rtsetcom, "EE")                       \
     OP(11, BUTTONDEF, rtcbutton, "EEEEEEEEEEE")             \
     OP(12, BUTTON12, rtbutton, "E")                        \
     OP(13, BUTTON13, rtbutton, "E")                        \

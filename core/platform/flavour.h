@@ -21,6 +21,7 @@ struct MouseReading {
     int16_t x = 0, y = 0;
     uint16_t buttons = 0;
 };
+class ComDriver;
 
 enum class FlavourKind : uint8_t { dos, windows };
 
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] virtual Printer& printer() { return m_null_printer; }
     [[nodiscard]] virtual GraphicsDevice& graphics_device() { return m_null_graphics; }
     [[nodiscard]] virtual InputSource& input_source() { return m_null_input; }
+    // The driver of the COM channels; null in a flavour that has none (OPEN of a COM
+    // channel then fails as a port that cannot be started).
+    [[nodiscard]] virtual ComDriver* comdriver() { return nullptr; }
 
     // The mouse. The defaults: no mouse at all.
     // MOUSEON's driver part: reset, the pointer shape for the mode, the pointer shown; false

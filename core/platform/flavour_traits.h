@@ -34,7 +34,6 @@ struct FlavourTraits {
     // What the loader takes from the image and keeps across CHAIN.
     bool cell_size_from_image = false;   // the first load takes charxsize / charysize
     bool chain_keeps_main_surface = false;  // DClist[0] (the main window) survives CHAIN
-    bool load_resets_com_ports = true;
 
     // FRE's answer, and the system value of the operating system (1 DOS, 2 Windows).
     uint32_t free_memory = 0;
@@ -77,7 +76,6 @@ inline constexpr FlavourTraits windows_traits = [] {
     t.text_attribute_colours = false;
     t.cell_size_from_image = true;
     t.chain_keeps_main_surface = true;
-    t.load_resets_com_ports = false;
     t.free_memory = 16u * 1024u * 1024u;
     t.ostype = 2;
     return t;
