@@ -101,6 +101,7 @@ bool DosFlavour::poll(Runtime& rt) {
     // Queued notes go on playing between statements. The mouse is not looked at here: the
     // DOS program polls it only in its key readers and menu and dialog loops.
     if (rt.soundtotal > 0) soundcheck(rt);
+    m_com.receive_pending(rt);
     return false;
 }
 

@@ -3,7 +3,9 @@
 // shared with the test, which keeps it after the run-time has opened, used and released the
 // line: what was sent, the settings applied, bytes waiting to arrive, the status to report.
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/platform/serial_port.h"
@@ -16,6 +18,11 @@ struct FakeLineState {
     std::size_t room = SIZE_MAX;        // bytes send still takes; 0 plays a far end that never reads
     int opens = 0, releases = 0;
     bool open = false;
+    // Called after every send (also one that found no room): the far end answering.
+    std::function<void(FakeLineState&)> on_send;
+
+    void arrive(std::string const& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+    [[nodiscard]] std::string sent_text() const { return std::string(sent.begin(), sent.end()); }
 };
 
 class FakeSerialLine final : public SerialLine {
@@ -39,6 +46,7 @@ public:
         std::size_t k = n < m_state->room ? n : m_state->room;
         m_state->sent.insert(m_state->sent.end(), data, data + k);
         if (m_state->room != SIZE_MAX) m_state->room -= k;
+        if (m_state->on_send) m_state->on_send(*m_state);
         return k;
     }
     [[nodiscard]] LineStatus status() override {

@@ -67,3 +67,8 @@ uint16_t UartComDriver::portstatus(Runtime& rt, int entry) {
     LineStatus s = line != nullptr ? line->status() : LineStatus{};
     return uart::comstat(uart::modem_status(s), uart::line_status(s));
 }
+
+void UartComDriver::receive_pending(Runtime& rt) {
+    for (int16_t entry : rt.com1fcb)
+        if (entry >= 0 && entry < FileState::entries) receive_into_ring(rt, rt.fcbs[entry]);
+}
