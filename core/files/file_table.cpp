@@ -278,7 +278,8 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     uint8_t access = code::byte(rt);
     (void)code::byte(rt);
     std::string_view com_options;
-    int const port_digit = com_port_digit(std::string_view(reinterpret_cast<char const*>(name.chars), name.len), &com_options);
+    std::string_view const dos_name(reinterpret_cast<char const*>(name.chars), name.len);
+    int const port_digit = com_port_digit(dos_name, &com_options);
     ComSettings com;
     if (port_digit >= 0) getcomdata(com_options, com);
 
@@ -293,7 +294,6 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     f.eofstatus = 0;
     f.flastchar = 26;
 
-    std::string_view dos_name(reinterpret_cast<char const*>(name.chars), name.len);
     DosDevice device = dos_device(dos_name);
     HostPath path = device == DosDevice::none ? resolve_dos_path(drives(rt), dos_name) : device_path();
     Opened opened = open_stream(mode, access, path);

@@ -62,8 +62,8 @@ public:
 // `reason` (the host's own words). An open that has to wait (a connection, a peer to come)
 // asks `stopped` in short slices and gives up as soon as it says true.
 using StopQuery = std::function<bool()>;
-using SerialLineOpener =
-    std::function<std::unique_ptr<SerialLine>(std::string const& device, StopQuery const& stopped, std::string& reason)>;
+using SerialLineOpener = std::function<std::unique_ptr<SerialLine>(std::string const& device,
+                                                                   StopQuery const& stopped, std::string& reason)>;
 
 // A port with nothing attached: bytes sent vanish, nothing arrives, every modem line is low.
 class NullSerialLine final : public SerialLine {

@@ -62,7 +62,9 @@ TEST(ComOptions, ComNamesAreFoundWithTheirDigitAndOptionText) {
     for (auto const& c : cases) {
         std::string_view rest = "unchanged";
         EXPECT_EQ(com_port_digit(c.name, &rest), c.digit) << c.name;
-        if (c.digit >= 0) EXPECT_EQ(rest, c.rest) << c.name;
+        if (c.digit >= 0) {
+            EXPECT_EQ(rest, c.rest) << c.name;
+        }
     }
 }
 
