@@ -134,6 +134,7 @@ bool DosFlavour::mouse_reset(Runtime& rt) {
     if (!m_mouse.reset(rt.gfx.imybitx > 0 ? rt.gfx.imybitx : 640, rt.gfx.imybity > 0 ? rt.gfx.imybity : 200)) return false;
     m_mouse.show();
     sync_pointer(rt);
+    setcursor(rt, 1);  // MOUSEON ends with the normal text cursor shape
     return true;
 }
 
@@ -148,7 +149,16 @@ void DosFlavour::poll_point(Runtime& rt) {
 
 MouseReading DosFlavour::mouse_poll(Runtime& rt) {
     poll_point(rt);
-    return mouse_state();
+    MouseReading m = mouse_state();
+    // Text mode: 1-based cells of the driver's 640 x 200 screen, rows counted below the menu
+    // bar; graphics: pixels, y below the bar.
+    if (rt.gfx.screenmode == 0) {
+        m.x = static_cast<int16_t>(m.x / 8 + 1);
+        m.y = static_cast<int16_t>(m.y / 8 - rt.menuoffsety + 1);
+    } else {
+        m.y = static_cast<int16_t>(m.y - rt.menuoffsetybits);
+    }
+    return m;
 }
 
 void DosFlavour::dcursoroff(Runtime& rt) {

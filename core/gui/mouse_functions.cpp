@@ -1,19 +1,11 @@
-// MOUSEON, MOUSEX, MOUSEY and MOUSEB. The DOS build reads the driver (text mode: its
-// virtual 640 x 200 screen, 8 units per cell); the Windows build the last recorded client
-// position.
-#include <algorithm>
+// MOUSEON, MOUSEX, MOUSEY and MOUSEB. The flavour reads its mouse and gives the position in
+// the program's terms.
 #include <ctime>
 
 #include "core/builtins/function_rules.h"
 #include "core/gui/gui.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
-
-namespace {
-
-bool text_mode(Runtime const& rt) { return rt.gfx.screenmode == 0; }
-
-}  // namespace
 
 int32_t bios_tick_count(Runtime& rt) {
     std::tm local{};
@@ -29,29 +21,18 @@ void rtfmouseon(Runtime& rt, uint16_t, FnResult& result) {
     g.mousestate = 1;
     g.mousebuttons = 2;
     result.number = -1;
-    if (rt.flavour == FlavourKind::dos) rt.text->setcursor(rt, 1);  // the normal cursor shape again
 }
 
 void rtfmousex(Runtime& rt, uint16_t, FnResult& result) {
     result.number = -1;
     if (gui_of(rt).mousestate == 0) return;
-    MouseReading m = rt.backend->mouse_poll(rt);
-    int cell = std::max<int>(rt.charxsize, 1);
-    if (rt.flavour == FlavourKind::windows)
-        result.number = (text_mode(rt) ? m.x / cell + 1 : m.x) + rt.leftcol - 1;
-    else
-        result.number = text_mode(rt) ? m.x / 8 + 1 : m.x;
+    result.number = rt.backend->mouse_poll(rt).x;
 }
 
 void rtfmousey(Runtime& rt, uint16_t, FnResult& result) {
     result.number = -1;
     if (gui_of(rt).mousestate == 0) return;
-    MouseReading m = rt.backend->mouse_poll(rt);
-    int cell = std::max<int>(rt.charysize, 1);
-    if (rt.flavour == FlavourKind::windows)
-        result.number = (text_mode(rt) ? m.y / cell + 1 : m.y) + rt.toprow - 1;
-    else
-        result.number = text_mode(rt) ? m.y / 8 - rt.menuoffsety + 1 : m.y - rt.menuoffsetybits;
+    result.number = rt.backend->mouse_poll(rt).y;
 }
 
 void rtfmouseb(Runtime& rt, uint16_t, FnResult& result) {

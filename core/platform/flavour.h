@@ -15,8 +15,7 @@
 struct Runtime;
 struct DialogRequest;
 
-// The mouse driver's answer to a poll: position in driver coordinates (pixels in graphics,
-// the virtual 640 x 200 screen in text mode) and the button bits (1 left, 2 right, 4 middle).
+// A mouse position and the button bits (1 left, 2 right, 4 middle).
 struct MouseReading {
     int16_t x = 0, y = 0;
     uint16_t buttons = 0;
@@ -66,7 +65,8 @@ public:
     // MOUSEON's driver part: reset, the pointer shape for the mode, the pointer shown; false
     // when no mouse is there.
     [[nodiscard]] virtual bool mouse_reset(Runtime&) { return false; }
-    // One poll of the mouse: takes at most one waiting mouse event, then reads the state.
+    // One poll of the mouse for MOUSEX, MOUSEY and MOUSEB: takes at most one waiting mouse
+    // event, then gives the position as those functions return it and the button bits.
     [[nodiscard]] virtual MouseReading mouse_poll(Runtime&) { return {}; }
     // Hide and show the pointer around screen writes (dcursoroff / dcursoron).
     virtual void dcursoroff(Runtime&) {}
