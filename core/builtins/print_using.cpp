@@ -6,6 +6,7 @@
 #include "core/builtins/scratch.h"
 #include "core/console/print.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
 
@@ -167,5 +168,5 @@ void rtprintuc(Runtime& rt, uint8_t opcode) {
     // The literal text after the field belongs to this line, so it is printed before the
     // last item ends the line.
     print_literal(rt, at + field.length);
-    if (opcode == 230) docrlf(rt);
+    if (opcode == op::USINGLAST) docrlf(rt);
 }

@@ -6,6 +6,7 @@
 #include "core/gui/pointer.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
 #include "core/store/conversions.h"
@@ -116,7 +117,7 @@ void op_input(Runtime& rt, uint8_t opcode) {
                      t == tag::long_var || t == tag::long_elem;
     if (!is_string && !is_number) return;
     uint32_t n = rtinputstring(rt, line, is_string ? 1 : 0);
-    if (opcode == 210) {
+    if (opcode == op::INPUT) {
         PointerHidden hidden(rt);
         echo(rt, 13);
     }

@@ -6,6 +6,7 @@
 #include "core/console/console.h"
 #include "core/gui/pointer.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
 
@@ -88,9 +89,9 @@ void rtprint(Runtime& rt, uint8_t rtcmd, uint8_t type, double rtresult, uint8_t 
         printstring(rt, name1, namelen);
     else
         print_number(rt, type, rtresult);
-    if (rtcmd == 209) {
+    if (rtcmd == op::PRINTCOMMA) {
         next_print_zone(rt);
-    } else if (rtcmd == 200) {
+    } else if (rtcmd == op::PRINT) {
         docrlf(rt);
         if (rt.traits.line_end_resets_column) rt.currentcol = rt.imincol;
     }

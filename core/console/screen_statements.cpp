@@ -6,6 +6,7 @@
 #include "core/gui/pointer.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
 
@@ -103,7 +104,7 @@ void rtcolormax(Runtime& rt, int& i, int& j) {
 
 void rtcolor(Runtime& rt, double drta, int16_t rtb, uint8_t rtcmd) {
     int f = to_int16(drta);
-    int b = rtcmd == 228 ? rtb : static_cast<int>(rt.backrgb);
+    int b = rtcmd == op::COLOR2 ? rtb : static_cast<int>(rt.backrgb);
     if (!rt.traits.text_attribute_colours || rt.gfx.screenmode != 0)
         not_built_yet(rt, rt.gfx.screenmode != 0 ? "COLOR in a graphics mode" : "COLOR in a window", rtcmd, rt.runpoint);
     rtcolormax(rt, f, b);
@@ -115,6 +116,6 @@ void op_color(Runtime& rt, uint8_t opcode) {
     skip_or_evaluate(rt);
     double foreground = getdata_next(rt, nullptr);
     int16_t background = 0;
-    if (opcode == 228) background = eval_int(rt, opcode);
+    if (opcode == op::COLOR2) background = eval_int(rt, opcode);
     rtcolor(rt, foreground, background, opcode);
 }

@@ -14,6 +14,7 @@
 #include "core/interp/attention.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/platform/flavour.h"
 #include "core/store/values.h"
 
@@ -98,18 +99,18 @@ void rtfdir(Runtime& rt, uint16_t code, FnResult& result) {
 
 void rtdirstuff(Runtime& rt, uint8_t opcode) {
     std::string path = eval_path(rt, opcode);
-    if (opcode == 44) {
-        if (!change_directory(files::drives(rt), path)) displayrterror(rt, 1045);
+    if (opcode == op::DIR44) {
+        if (!change_directory(files::drives(rt), path)) displayrterror(rt, err::chdir_failed);
     } else if (path.empty() || !change_drive(files::drives(rt), path.front())) {
-        displayrterror(rt, 1046);
+        displayrterror(rt, err::drive_not_made_current);
     }
 }
 
 void rtfilestuff(Runtime& rt, uint8_t opcode) {
     std::string path = eval_path(rt, opcode);
-    if (opcode == 246 && !make_directory(rt, path)) displayrterror(rt, 1015);
-    else if (opcode == 247 && !remove_directory(rt, path)) displayrterror(rt, 1014);
-    else if (opcode == 248 && !kill_file(rt, path)) displayrterror(rt, 1016);
+    if (opcode == op::FILE246 && !make_directory(rt, path)) displayrterror(rt, err::mkdir_failed);
+    else if (opcode == op::FILE247 && !remove_directory(rt, path)) displayrterror(rt, err::rmdir_failed);
+    else if (opcode == op::FILE248 && !kill_file(rt, path)) displayrterror(rt, err::kill_failed);
 }
 
 void rtshell(Runtime& rt, uint8_t opcode) {

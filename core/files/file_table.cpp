@@ -257,7 +257,6 @@ fcblayout* find_fcb(Runtime& rt, int16_t number) {
     return nullptr;
 }
 
-void fmprintf(Runtime& rt, fcblayout& fcb, uint8_t c) { files::channel_write(rt, fcb, &c, 1); }
 
 void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> const& list) {
     DosDrives& d = rt.drives;
@@ -285,10 +284,10 @@ void rtopen(Runtime& rt, uint8_t opcode) {
 
     int candidate = -1;
     for (int i = 0; i < entries_in_use(rt); ++i) {
-        if (rt.fcbs[i].usernumber == number) return displayrterror(rt, 1007);
+        if (rt.fcbs[i].usernumber == number) return displayrterror(rt, err::file_number_in_use);
         if (rt.fcbs[i].usernumber == 0 && candidate < 0) candidate = i;
     }
-    if (candidate < 0) return displayrterror(rt, 1008);
+    if (candidate < 0) return displayrterror(rt, err::file_table_full);
     if (port_digit >= 0) return open_com_channel(rt, candidate, port_digit, com, number, length);
     fcblayout& f = rt.fcbs[candidate];
     f.eofstatus = 0;
@@ -324,7 +323,7 @@ void rtopen(Runtime& rt, uint8_t opcode) {
         // The record buffer and the FIELD table; a record length below 1 cannot be had.
         if (length < 1) {
             release(f);
-            return displayrterror(rt, 1017);
+            return displayrterror(rt, err::no_memory_for_buffer);
         }
         f.fbuffer.assign(static_cast<std::size_t>(length), 0);
         f.myfields.assign(fcblayout::fields, fieldlayout{});

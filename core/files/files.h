@@ -34,8 +34,6 @@ void putsbuffer(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarraye, uint
 
 // The entry whose usernumber is `number`, or null.
 [[nodiscard]] fcblayout* find_fcb(Runtime& rt, int16_t number);
-// The channel writer: one byte to the entry's stream (a line feed becomes CR LF on a text file).
-void fmprintf(Runtime& rt, fcblayout& fcb, uint8_t c);
 
 // Statement handlers.
 void rtopen(Runtime& rt, uint8_t opcode);          // 229

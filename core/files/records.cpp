@@ -11,6 +11,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/store/arrays.h"
 #include "core/store/string_heap.h"
 #include "core/store/values.h"
@@ -122,16 +123,16 @@ void rtfield(Runtime& rt, uint8_t opcode) {
     else if (t.tag != tag::string_var) files::skip_target(rt, t);
 
     fcblayout* f = find_fcb(rt, rt.currentfile);
-    if (f == nullptr) return displayrterror(rt, 1002);
-    if (f->opentype != mode_random) return displayrterror(rt, 1010);
-    if (f->eofstatus == 1) return displayrterror(rt, 1001);
-    if (opcode == 3) f->fieldpos = 0;
-    if (t.tag != tag::string_var && t.tag != tag::string_elem) return displayrterror(rt, 1018);
+    if (f == nullptr) return displayrterror(rt, err::file_not_open);
+    if (f->opentype != mode_random) return displayrterror(rt, err::wrong_file_mode);
+    if (f->eofstatus == 1) return displayrterror(rt, err::input_past_end);
+    if (opcode == op::FIELD) f->fieldpos = 0;
+    if (t.tag != tag::string_var && t.tag != tag::string_elem) return displayrterror(rt, err::field_not_string);
     // A negative width would move fields backwards over others: refused like an overlong one.
-    if (width < 0 || f->fieldpos + width > f->flength) return displayrterror(rt, 1019);
+    if (width < 0 || f->fieldpos + width > f->flength) return displayrterror(rt, err::field_past_record);
     if (width == 0) return;
     // The FIELD table has 128 entries for the life of the open file.
-    if (f->fieldcount >= fcblayout::fields) return displayrterror(rt, 1019);
+    if (f->fieldcount >= fcblayout::fields) return displayrterror(rt, err::field_past_record);
 
     fieldlayout& fl = f->myfields[f->fieldcount];
     fl.fieldtype = t.tag;
@@ -185,24 +186,24 @@ void putsbuffer(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarraye, uint
 void rtput(Runtime& rt, uint8_t opcode) {
     rt.currentfile = eval_int(rt, opcode);
     double p = 0;
-    if (opcode == 5 || opcode == 6) {
+    if (opcode == op::PUT || opcode == op::PUTREC) {
         p = to_single(eval_double(rt, opcode));
         if (p == 0) {
-            displayrterror(rt, 1020);
-            if (opcode == 6) skip_expression(rt);
+            displayrterror(rt, err::record_number_zero);
+            if (opcode == op::PUTREC) skip_expression(rt);
             return;
         }
     }
     std::unique_ptr<Text> data;
-    if (opcode == 6) {
+    if (opcode == op::PUTREC) {
         data = std::make_unique<Text>();
         eval_string(rt, opcode, *data);
         if (data->len == 0) return;
     }
     fcblayout* f = find_fcb(rt, rt.currentfile);
-    if (f == nullptr) return displayrterror(rt, 1002);
-    if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, 1010);
-    if (f->eofstatus == 1) return displayrterror(rt, 1001);
+    if (f == nullptr) return displayrterror(rt, err::file_not_open);
+    if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, err::wrong_file_mode);
+    if (f->eofstatus == 1) return displayrterror(rt, err::input_past_end);
     if (f->opentype == mode_binary) put_bytes(*f, p, data.get());
     else put_record(*f, p);
 }
@@ -210,17 +211,17 @@ void rtput(Runtime& rt, uint8_t opcode) {
 void rtget(Runtime& rt, uint8_t opcode) {
     rt.currentfile = eval_int(rt, opcode);
     double p = 0;
-    if (opcode == 7 || opcode == 8) {
+    if (opcode == op::GET || opcode == op::GETREC) {
         p = eval_double(rt, opcode);
         if (p == 0) {
-            displayrterror(rt, 1020);
-            if (opcode == 8) skip_expression(rt);
+            displayrterror(rt, err::record_number_zero);
+            if (opcode == op::GETREC) skip_expression(rt);
             return;
         }
     }
     Target t;
     uint32_t sarraye = 0, n = 0;
-    if (opcode == 8) {
+    if (opcode == op::GETREC) {
         t = files::read_target(rt);
         if (t.tag == tag::string_var || t.tag == tag::string_elem || t.tag == tag::string_literal) {
             auto text = std::make_unique<Text>();
@@ -231,8 +232,8 @@ void rtget(Runtime& rt, uint8_t opcode) {
         }
     }
     fcblayout* f = find_fcb(rt, rt.currentfile);
-    if (f == nullptr) return displayrterror(rt, 1002);
-    if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, 1010);
-    if (f->opentype == mode_binary) get_bytes(rt, *f, p, t, sarraye, opcode == 8 ? n : 0);
+    if (f == nullptr) return displayrterror(rt, err::file_not_open);
+    if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, err::wrong_file_mode);
+    if (f->opentype == mode_binary) get_bytes(rt, *f, p, t, sarraye, opcode == op::GETREC ? n : 0);
     else get_record(rt, *f, p);
 }

@@ -16,6 +16,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/platform/flavour.h"
 #include "core/serial/serial.h"
 #include "core/store/values.h"
@@ -73,18 +74,18 @@ int zone_target(int col) {
 
 void rtfprint(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
     fcblayout* f = find_fcb(rt, rt.currentfile);
-    if (f == nullptr) return displayrterror(rt, 1002);
-    if (f->opentype != 3 && f->opentype != 5 && f->opentype != 6) return displayrterror(rt, 1011);
+    if (f == nullptr) return displayrterror(rt, err::file_not_open);
+    if (f->opentype != 3 && f->opentype != 5 && f->opentype != 6) return displayrterror(rt, err::not_open_for_output);
     if (is_string_operand(it.tag, it.index)) write_counted(rt, *f, text.chars, text.len);
     else {
         char digits[number_text_capacity];
         uint32_t n = number_text(it, NumberForm::screen, digits);
         write_counted(rt, *f, reinterpret_cast<uint8_t const*>(digits), n);
     }
-    if (opcode == 232) {
+    if (opcode == op::FPRINT) {
         files::channel_write(rt, *f, &lf, 1);
         f->fcurrentcol = 1;
-    } else if (opcode == 235) {
+    } else if (opcode == op::FPRINTCOMMA) {
         static constexpr uint8_t blank = ' ';
         for (int target = zone_target(f->fcurrentcol); f->fcurrentcol < target;) write_counted(rt, *f, &blank, 1);
     }
@@ -92,8 +93,8 @@ void rtfprint(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
 
 void rtfwrite(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
     fcblayout* f = find_fcb(rt, rt.currentfile);
-    if (f == nullptr) return displayrterror(rt, 1002);
-    if (f->opentype != 3 && f->opentype != 5) return displayrterror(rt, 1011);
+    if (f == nullptr) return displayrterror(rt, err::file_not_open);
+    if (f->opentype != 3 && f->opentype != 5) return displayrterror(rt, err::not_open_for_output);
     static constexpr uint8_t quote = '"', comma = ',';
     if (is_string_operand(it.tag, it.index)) {
         files::channel_write(rt, *f, &quote, 1);
@@ -104,7 +105,7 @@ void rtfwrite(Runtime& rt, uint8_t opcode, Item const& it, Text const& text) {
         uint32_t n = number_text(it, NumberForm::write, digits);
         write_counted(rt, *f, reinterpret_cast<uint8_t const*>(digits), n);
     }
-    if (opcode == 251) {
+    if (opcode == op::WRITESEMI) {
         files::channel_write(rt, *f, &comma, 1);
     } else {
         files::channel_write(rt, *f, &lf, 1);
@@ -278,9 +279,9 @@ double decimal_value(uint8_t const* s, uint32_t n) {
 // statement cannot read.
 fcblayout* input_entry(Runtime& rt) {
     fcblayout* f = find_fcb(rt, rt.currentfile);
-    if (f == nullptr) return displayrterror(rt, 1002), nullptr;
-    if (f->opentype != 2) return displayrterror(rt, 1010), nullptr;
-    if (f->eofstatus == 1) return displayrterror(rt, 1001), nullptr;
+    if (f == nullptr) return displayrterror(rt, err::file_not_open), nullptr;
+    if (f->opentype != 2) return displayrterror(rt, err::wrong_file_mode), nullptr;
+    if (f->eofstatus == 1) return displayrterror(rt, err::input_past_end), nullptr;
     return f;
 }
 
@@ -346,7 +347,7 @@ void rtfeof(Runtime& rt, uint16_t code, FnResult& result) {
     auto number = to_int16(getdata_next(rt, nullptr));
     result.number = 0;
     fcblayout* f = find_fcb(rt, number);
-    if (f == nullptr) return displayrterror(rt, 1012);
+    if (f == nullptr) return displayrterror(rt, err::channel_not_open);
     if (code == 18) {
         result.number = (f->opentype != 6 && f->eofstatus == 1) ? -1 : 0;
     } else if (f->opentype == 6) {
@@ -364,6 +365,6 @@ void rtfinputd(Runtime& rt, uint16_t code, FnResult& result) {
     if (count == 0) return;
     // Disk files deliver nothing here; only a serial channel has bytes for INPUT$.
     fcblayout* f = find_fcb(rt, number);
-    if (f == nullptr) return displayrterror(rt, 1012);
+    if (f == nullptr) return displayrterror(rt, err::channel_not_open);
     if (f->opentype == 6 && result.text != nullptr) com_input(rt, *f, count, *result.text);
 }

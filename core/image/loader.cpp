@@ -5,10 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/interp/error_numbers.h"
 #include "core/interp/run_error.h"
 #include "core/runtime.h"
-#include "core/store/conversions.h"
 #include "core/store/chain_memo.h"
+#include "core/store/conversions.h"
 #include "core/store/string_heap.h"
 
 namespace {
@@ -50,8 +51,8 @@ private:
 std::vector<uint8_t> read_program_file(Runtime& rt, std::string const& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
-        rt.backend->kqerror(rt, 235);
-        throw LoadError{235};
+        rt.backend->kqerror(rt, err::program_unreadable);
+        throw LoadError{err::program_unreadable};
     }
     std::vector<uint8_t> bytes;
     uint8_t buf[65536];
@@ -64,8 +65,8 @@ std::vector<uint8_t> read_program_file(Runtime& rt, std::string const& path) {
     failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        rt.backend->kqerror(rt, 235);
-        throw LoadError{235};
+        rt.backend->kqerror(rt, err::program_unreadable);
+        throw LoadError{err::program_unreadable};
     }
     return bytes;
 }

@@ -4,8 +4,9 @@
 #include "core/interp/decoded_run.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
-#include "core/interp/expression_cache.h"
 #include "core/interp/execute.h"
+#include "core/interp/expression_cache.h"
+#include "core/interp/opcodes.h"
 #include "core/interp/run_error.h"
 #include "core/store/arrays.h"
 #include "core/store/conversions.h"
@@ -154,7 +155,7 @@ void procgosub(Runtime& rt, uint8_t) {
 }
 
 void op_return(Runtime& rt, uint8_t) {
-    if (rt.runtimegosubp == 0) fatal_error(rt, 526);
+    if (rt.runtimegosubp == 0) fatal_error(rt, err::return_without_gosub);
     int32_t entry = rt.runtimegosubs[--rt.runtimegosubp];
     if (entry == -1) throw NestedRunEnd{};
     rt.runpoint = checked_target(rt, static_cast<uint16_t>(entry));
@@ -268,7 +269,7 @@ namespace {
 
 [[gnu::noinline]] void next_by_opcode(Runtime& rt) {
     ++rt.runpoint;
-    op_next(rt, 240);
+    op_next(rt, op::NEXT);
 }
 
 // Back in the body, its first statement runs at once when it has its plan: what the
@@ -357,7 +358,7 @@ void rtfread(Runtime& rt, uint8_t opcode) {
     if (rt.datapointer == 0) {
         if (t == tag::single_elem || t == tag::string_elem || t == tag::int_elem || t == tag::long_elem)
             (void)pointtoarrayelement(rt, t, index);
-        displayrterror(rt, 1006);
+        displayrterror(rt, err::out_of_data);
         return;
     }
     Text item;

@@ -32,7 +32,7 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
 [[gnu::noinline]] inline uint32_t checked_element(Runtime& rt, DecodedOperand const& o, int32_t s) {
     arrayheader const& a = rt.arrayindex[o.slot];
     if (a.adimensions != 1) [[unlikely]]
-        element_error(rt, o, 523);
+        element_error(rt, o, err::subscript_count_mismatch);
     if (a.atype == 0) [[unlikely]]
         element_error(rt, o, err::bad_array_slot);
     uint8_t const* header = rt.freespace.data() + a.apointer;

@@ -68,7 +68,7 @@ inline void fetch_int(Runtime& rt, int16_t& value) {
 // fit 16 bits (-32768 / -1) wraps.
 inline bool int_divide(Runtime& rt, int32_t l, int32_t r, int16_t& out) {
     if (r == 0) {
-        displayrterror(rt, 1005);
+        displayrterror(rt, err::division_by_zero);
         return false;
     }
     out = wrap16(l / r);
@@ -201,12 +201,12 @@ void float_numeric(Runtime& rt, uint8_t op, uint8_t r, uint8_t tl, uint8_t tr, d
     case op_div:
         if (int_var_or_elem(tl) && int_var_or_elem(tr)) {
             int16_t q = 0;
-            if (R == 0) displayrterror(rt, 1005);
+            if (R == 0) displayrterror(rt, err::division_by_zero);
             else q = to_int16(L / R);
             int_result(rt, r) = q;
         } else {
             double q = 0;
-            if (R == 0) displayrterror(rt, 1005);
+            if (R == 0) displayrterror(rt, err::division_by_zero);
             else q = L / R;
             double_result(rt, r) = q;
         }
@@ -435,7 +435,7 @@ bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
     double q = 0;
     if (r == 0) [[unlikely]] {
         rt.runpoint = rec.right.after;
-        displayrterror(rt, 1005);
+        displayrterror(rt, err::division_by_zero);
     } else {
         q = l / r;
     }

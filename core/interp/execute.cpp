@@ -58,23 +58,21 @@ StatementPlan const& plan_statement(Runtime& rt) {
     uint16_t const at = rt.runpoint;
     StatementPlan const* plan = nullptr;
     switch (rt.exprcache.decoding ? rt.runtime[at] : 0) {
-    case 61:  // LET
+    case op::LET:
         plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
         if (plan == nullptr) plan = plan_string_assignment(rt, static_cast<uint16_t>(at + 1));
         break;
-    case 252:  // LET into a record field: the same for numeric targets
+    case op::LETFIELD:  // the same for numeric targets
         plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
         break;
-    case 202: plan = plan_condition(rt, static_cast<uint16_t>(at + 1)); break;  // IF
-    case 240: plan = &rt.exprcache.next_plan; break;                             // NEXT
+    case op::IF: plan = plan_condition(rt, static_cast<uint16_t>(at + 1)); break;
+    case op::NEXT: plan = &rt.exprcache.next_plan; break;
     default: break;
     }
     if (plan == nullptr) plan = &rt.exprcache.by_opcode;
     rt.exprcache.statement_plan.set(at, plan);
     return *plan;
 }
-
-char const* statement_name(uint8_t opcode) { return dispatch.name[opcode]; }
 
 void execute(Runtime& rt, int level) {
     ForStack fors;  // each activation has its own FOR stack, starting empty

@@ -39,6 +39,3 @@ struct StatementPlan;
 [[nodiscard]] StatementPlan const* plan_assignment(Runtime& rt, uint16_t at);
 [[nodiscard]] StatementPlan const* plan_string_assignment(Runtime& rt, uint16_t at);  // LET only
 [[nodiscard]] StatementPlan const* plan_condition(Runtime& rt, uint16_t at);
-
-// Name of a statement for messages and the tools ("" when the opcode is not a statement).
-[[nodiscard]] char const* statement_name(uint8_t opcode);

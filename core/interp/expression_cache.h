@@ -252,8 +252,8 @@ public:
             return b == &m_uncacheable ? nullptr : b;
         return decode_at(rt, at);
     }
-    // The block at `at` without running it, for statements that decode themselves; and
-    // its records run.
+    // A plain numeric operand (tag t, index) whose storage can be pointed at: its kind and
+    // where it lies; false for every other operand, or an index the byte path would refuse.
     bool plain_operand(Runtime& rt, uint8_t t, uint16_t index, OperandKind& kind, void const*& at);
     // MID$'s arguments at `at`, when they are a text read in place (into call.arg_tags[0] and
     // arg_indexes[0]) and two plain numbers (the start into call.at/sub_kind, the count into

@@ -12,12 +12,8 @@ namespace {
 struct FunctionTable {
     static constexpr unsigned size = 128;
     std::array<FnHandler, size> handler{};
-    std::array<char const*, size> name{};
     constexpr FunctionTable() {
-        for (auto& n : name) n = "";
-#define KQ_FUNCTION_ROW(code, fname, fn, args) \
-    handler[code] = fn;                        \
-    name[code] = #fname;
+#define KQ_FUNCTION_ROW(code, fname, fn, args) handler[code] = fn;
         KQ_FUNCTIONS(KQ_FUNCTION_ROW)
 #undef KQ_FUNCTION_ROW
     }
@@ -35,4 +31,3 @@ bool call_function(Runtime& rt, uint16_t code, FnResult& result) {
 
 FnHandler function_handler(uint16_t code) { return code < FunctionTable::size ? functions.handler[code] : nullptr; }
 
-char const* function_name(uint16_t code) { return code < FunctionTable::size ? functions.name[code] : ""; }

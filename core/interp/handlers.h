@@ -19,4 +19,3 @@ bool call_function(Runtime& rt, uint16_t code, FnResult& result);
 // The handler of function `code`, or null when no function has that code.
 using FnHandler = void (*)(Runtime&, uint16_t, FnResult&);
 [[nodiscard]] FnHandler function_handler(uint16_t code);
-[[nodiscard]] char const* function_name(uint16_t code);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // The statement table: every opcode of the code stream, listed once. The dispatcher's jump
 // table, the disassembler's names and the assembler's mnemonics are all generated from it.
 //
@@ -107,3 +109,10 @@
     OP(250, WRITE, rtfwrite_item, "E")                   \
     OP(251, WRITESEMI, rtfwrite_item, "E")               \
     OP(252, LETFIELD, op_let, "EE")
+
+// The opcodes by their mnemonics (op::LET, op::NEXT), for the places that look at one.
+namespace op {
+#define KQ_OPCODE_ENUMERATOR(code, mnemonic, fn, layout) mnemonic = code,
+enum : uint8_t { KQ_OPCODES(KQ_OPCODE_ENUMERATOR) };
+#undef KQ_OPCODE_ENUMERATOR
+}  // namespace op

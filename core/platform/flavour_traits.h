@@ -31,6 +31,13 @@ struct FlavourTraits {
     // COLOR in text mode sets the attribute of the text screen.
     bool text_attribute_colours = true;
 
+    // MOUSEX / MOUSEY. true: cells of charxsize x charysize (pixels in the graphics modes)
+    // counted from the text window's corner; false: the 8-pixel cells of the whole screen,
+    // less the menu bar.
+    bool mouse_in_text_window = false;
+    // MOUSEON puts the normal text cursor back.
+    bool mouse_on_restores_cursor = true;
+
     // What the loader takes from the image and keeps across CHAIN.
     bool cell_size_from_image = false;   // the first load takes charxsize / charysize
     bool chain_keeps_main_surface = false;  // DClist[0] (the main window) survives CHAIN
@@ -74,6 +81,8 @@ inline constexpr FlavourTraits windows_traits = [] {
     t.line_end_resets_column = true;
     t.zones_in_pixel_modes = false;
     t.text_attribute_colours = false;
+    t.mouse_in_text_window = true;
+    t.mouse_on_restores_cursor = false;
     t.cell_size_from_image = true;
     t.chain_keeps_main_surface = true;
     t.free_memory = 16u * 1024u * 1024u;

@@ -56,7 +56,7 @@ void open_com_channel(Runtime& rt, int entry, int port_digit, ComSettings const&
     f.eofstatus = 0;
     f.flastchar = 26;
     // A ring of no bytes cannot hold what arrives: refused as a buffer that cannot be had.
-    if (length < 1) return displayrterror(rt, 1017);
+    if (length < 1) return displayrterror(rt, err::no_memory_for_buffer);
     ComDriver* d = driver(rt);
     if (d == nullptr) return displayrterror(rt, 1);
     f.fbuffer.assign(static_cast<std::size_t>(length), 0);
@@ -111,7 +111,7 @@ void rtsetcom(Runtime& rt, uint8_t opcode) {
     Text options;
     eval_string(rt, opcode, options);
     fcblayout* f = find_fcb(rt, number);
-    if (f == nullptr) return displayrterror(rt, 1012);
+    if (f == nullptr) return displayrterror(rt, err::channel_not_open);
     if (f->opentype != mode_com) return;
     ComSettings s = settings_of(*f);
     getcomdata(std::string_view(reinterpret_cast<char const*>(options.chars), options.len), s);
@@ -124,7 +124,7 @@ void rtfcomstat(Runtime& rt, uint16_t, FnResult& result) {
     auto number = to_int16(getdata_next(rt, nullptr));
     result.number = 0;
     fcblayout* f = find_fcb(rt, number);
-    if (f == nullptr) return displayrterror(rt, 1012);
+    if (f == nullptr) return displayrterror(rt, err::channel_not_open);
     if (f->opentype != mode_com) return;
     if (ComDriver* d = driver(rt)) result.number = getcomstat(rt, *f, *d);
 }

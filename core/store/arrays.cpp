@@ -22,7 +22,7 @@ uint16_t upper_bound(Runtime const& rt, arrayheader const& a, int k) {
 
 // The Windows run-time grows its array area in steps of at least 5000 usable bytes.
 void morefreedata(Runtime& rt, uint32_t theneed) {
-    if (rt.maxfreespace >= rt.traits.area_limit) fatal_error(rt, 524);
+    if (rt.maxfreespace >= rt.traits.area_limit) fatal_error(rt, err::out_of_array_space);
     if (theneed < rt.traits.growth_step) theneed = rt.traits.growth_step;
     rt.freespace.resize(rt.freespace.size() + rt.traits.area_allocation_factor * static_cast<std::size_t>(theneed), 0);
     rt.maxfreespace += theneed;
@@ -69,7 +69,7 @@ void makedim(Runtime& rt, uint8_t opcode) {
         morefreedata(rt, static_cast<uint32_t>(end + 10 - rt.maxfreespace));
     if (end + 10 > rt.maxfreespace || end + 10 > rt.freespace.size()) {
         a.atype = 0;
-        fatal_error(rt, 524);
+        fatal_error(rt, err::out_of_array_space);
     }
     a.apointer = start;
     a.adimensions = n;
@@ -87,7 +87,7 @@ void makedim(Runtime& rt, uint8_t opcode) {
 uint32_t pointtoarrayelement(Runtime& rt, uint8_t type, uint16_t slot) {
     arrayheader const& a = slot_of(rt, slot);
     uint8_t n = code::byte(rt);
-    if (n != a.adimensions) fatal_error(rt, 523);
+    if (n != a.adimensions) fatal_error(rt, err::subscript_count_mismatch);
     if (a.atype == 0) {
         for (int k = 0; k < n; ++k) (void)subscript_value(rt);
         fatal_error(rt, err::bad_array_slot);

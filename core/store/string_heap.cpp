@@ -116,7 +116,7 @@ void set_desc_block(uint8_t* d, uint32_t b) {
 // The Windows run-time grows its text area in steps of at least 5000 usable bytes up to
 // 60000; the DOS run-time's area is fixed.
 void moresvdata(Runtime& rt, uint32_t theneed) {
-    if (rt.svdatamax >= rt.traits.area_limit) fatal_error(rt, 501);
+    if (rt.svdatamax >= rt.traits.area_limit) fatal_error(rt, err::string_area_limit);
     theneed = std::max<uint32_t>(theneed, rt.traits.growth_step);
     rt.svdata.resize(rt.svdata.size() + rt.traits.area_allocation_factor * static_cast<std::size_t>(theneed), 0);
     rt.used_blocks.resize((rt.svdata.size() / 8 + 63) / 64, 0);
@@ -250,16 +250,6 @@ struct ChainEnd {
     return next;
 }
 
-// Fills whole blocks while at least 6 characters are left: the source is flat or stands at a
-// block boundary of its chain, and `dst` is an empty block. A block is written once, link
-// and characters in one 8-byte store, as soon as the block after it is known; the last one
-// gets its characters only (the caller writes the end mark). The steps happen in the order
-// of the piecewise loop in fill_chain (source block read before it could be overwritten,
-// characters in place before a search that may fail), so even a damaged chain or a run out
-// of space leaves the same bytes behind. Returns the end: the full last block when the
-// count is used up, else the next empty block with fewer than 6 characters still to come.
-// Everything the loop needs is in locals: a store through a byte pointer could alias any
-// field in memory, which would then be loaded again after every block.
 // The free bits of bitmap word wi, counting only blocks from `from` up and below `limit`.
 inline uint64_t free_in_word(uint64_t used, std::size_t wi, std::size_t from, std::size_t limit) {
     std::size_t const base = wi * 64;
@@ -275,6 +265,16 @@ inline void store_link(uint8_t* block, uint16_t link) {
     block[1] = static_cast<uint8_t>(link);
 }
 
+// Fills whole blocks while at least 6 characters are left: the source is flat or stands at a
+// block boundary of its chain, and `dst` is an empty block. A block is written once, link
+// and characters in one 8-byte store, as soon as the block after it is known; the last one
+// gets its characters only (the caller writes the end mark). The steps happen in the order
+// of the piecewise loop in fill_chain (source block read before it could be overwritten,
+// characters in place before a search that may fail), so even a damaged chain or a run out
+// of space leaves the same bytes behind. Returns the end: the full last block when the
+// count is used up, else the next empty block with fewer than 6 characters still to come.
+// Everything the loop needs is in locals: a store through a byte pointer could alias any
+// field in memory, which would then be loaded again after every block.
 template <bool Chained>
 [[gnu::noinline]] ChainEnd fill_whole_blocks(Runtime& rt, AreaView& v, uint32_t first, StringSource& source,
                                              uint32_t& count, unsigned move_error, unsigned skip_error) {
@@ -1236,7 +1236,7 @@ namespace {
     cover_area(rt);
     if (rt.temp_chain_end.temp != tonum) rt.temp_chain_end.temp = TempChainEnd::none;
     uint32_t l0 = descriptor_length(d);
-    if (type1 == tag::single_const) fatal_error(rt, 600);
+    if (type1 == tag::single_const) fatal_error(rt, err::single_constant_as_string);
     uint32_t const t_owner = temp_owner(tonum);
     // An append keeps the memo of a temporary whose chain was its own: its text still
     // starts the same.

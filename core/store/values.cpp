@@ -110,12 +110,12 @@ double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sar
     case tag::int_temp: return rt.istatementarea[temp_index(rt, index)];
     case tag::string_var: {
         if (text != nullptr) read_string_var(rt, index, *text, 516);
-        else if (index >= rt.svindexmax) fatal_error(rt, 516);
+        else if (index >= rt.svindexmax) fatal_error(rt, err::bad_string_variable_read);
         return 0;
     }
     case tag::string_temp: {
         if (text != nullptr) read_string_temp(rt, index, *text, 515);
-        else if (index >= rt.ssvindexmax) fatal_error(rt, 515);
+        else if (index >= rt.ssvindexmax) fatal_error(rt, err::bad_string_temporary_read);
         return 0;
     }
     case tag::string_elem: {

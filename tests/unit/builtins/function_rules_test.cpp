@@ -65,18 +65,11 @@ TEST(Instr, Examples) {
 
 TEST(Rnd, ClassicSequenceFromSeedOne) {
     // The reference outputs of the classic generator next = next * 1103515245 + 12345.
+    // The seed carries the generator's whole 32-bit state, so a run goes on from it.
     uint32_t seed = 1;
     for (uint32_t expected : {16838u, 5758u, 10113u, 17515u, 31051u, 5627u, 23010u, 7419u, 16212u, 4086u})
         EXPECT_EQ(rnd_next(seed), expected);
-}
-
-TEST(Rnd, SameSeedSameSequenceAndRange) {
-    uint32_t a = 12345, b = 12345;
-    for (int i = 0; i < 100000; ++i) {
-        uint32_t const x = rnd_next(a);
-        ASSERT_EQ(x, rnd_next(b));
-        ASSERT_LE(x, 32767u);
-    }
+    EXPECT_EQ(seed, 267834847u);
 }
 
 std::tm at(int hour, int minute, int second, int day = 4, int month = 7, int year = 1993) {

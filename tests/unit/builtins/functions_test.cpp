@@ -275,16 +275,14 @@ TEST(NumericFunctions, MathsConditionsAreRunTimeErrors) {
 }
 
 TEST(NumericFunctions, RndIsTheSameOnEveryRun) {
+    // Every run starts from seed 1: the generator's first outputs 16838, 5758 and 10113,
+    // each divided by 32767 and stored as singles.
     std::string const listing = "    LET RND(), !1\n    LET RND(), !2\n    LET RND(), !3\n    END\n";
-    InProcess a, b;
-    ASSERT_EQ(a.run_listing(listing), RunEnd::normal);
-    ASSERT_EQ(b.run_listing(listing), RunEnd::normal);
-    uint32_t seed = 1;
-    for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(a.singlevar(i), static_cast<float>(rnd_next(seed) / 32767.0));
-        EXPECT_EQ(a.singlevar(i), b.singlevar(i));
-        EXPECT_GE(a.singlevar(i), 0);
-        EXPECT_LE(a.singlevar(i), 1);
+    float const expected[] = {16838.0f / 32767.0f, 5758.0f / 32767.0f, 10113.0f / 32767.0f};
+    for (int run = 0; run < 2; ++run) {
+        InProcess p;
+        ASSERT_EQ(p.run_listing(listing), RunEnd::normal);
+        for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(p.singlevar(i), expected[i - 1]) << "run " << run << " RND " << i;
     }
 }
 
