@@ -4,6 +4,7 @@
 #include "core/gui/gui.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/runtime.h"
 
 GuiState& gui_of(Runtime& rt) { return rt.gui; }
@@ -66,11 +67,11 @@ void rtbutton(Runtime& rt, uint8_t opcode) {
     if (slot < 0) return;
     GuiState& g = gui_of(rt);
     rt.backend->buttonstuff(rt, slot, opcode);
-    if (opcode == 12) {
+    if (opcode == op::BUTTON12) {
         g.mybuttons[slot].buttontype = 0;
         --g.buttoncount;
     } else if (g.mybuttons[slot].buttontype == 2 || g.mybuttons[slot].buttontype == 4) {
-        g.mybuttons[slot].buttonstatus = opcode == 13 ? 1 : 0;
+        g.mybuttons[slot].buttonstatus = opcode == op::BUTTON13 ? 1 : 0;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/builtins/scratch.h"
 #include "core/gui/gui.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/opcodes.h"
 #include "core/runtime.h"
 
 namespace {
@@ -91,5 +92,5 @@ void rtmenuitem(Runtime& rt, uint8_t opcode) {
     if (g.dosmenuonoff == 0) return;
     for (auto& m : g.dosmenu)
         for (auto& item : m.menuitems)
-            if (item.dosmreturn1 == key) item.dosmgrayflag = opcode == 18 ? 1 : 0;
+            if (item.dosmreturn1 == key) item.dosmgrayflag = opcode == op::MENUITEM18 ? 1 : 0;
 }
