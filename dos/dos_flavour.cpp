@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/console/console.h"
+#include "core/console/coordinates.h"
 #include "core/files/files.h"
 #include "core/gui/gui.h"
 #include "core/interp/attention.h"
@@ -82,9 +83,10 @@ void DosFlavour::cls(Runtime& rt, uint8_t attribute) { m_text.cls(rt, attribute)
 
 int32_t DosFlavour::csrlin2(Runtime& rt) {
     int32_t row = m_text.screen.cursor_row(), col = m_text.screen.cursor_col();
-    if (rt.gfx.screenmode >= 1000) {
-        row *= rt.charysize;
-        col *= rt.charxsize;
+    if (pixel_positions(rt.gfx)) {
+        PixelPos const p = cell_origin(row, col, CellSize{rt.charxsize, rt.charysize});
+        row = p.y;
+        col = p.x;
     }
     return static_cast<int32_t>(static_cast<uint32_t>(row) << 16 | (static_cast<uint32_t>(col) & 0xFFFF));
 }

@@ -4,6 +4,7 @@
 
 #include "core/builtins/number_format.h"
 #include "core/console/console.h"
+#include "core/console/coordinates.h"
 #include "core/gui/pointer.h"
 #include "core/interp/evaluate.h"
 #include "core/interp/opcodes.h"
@@ -131,10 +132,9 @@ void rtftab(Runtime& rt, uint16_t, FnResult& result) {
 void rtfcsrlin(Runtime& rt, uint16_t, FnResult& result) {
     int32_t at = rt.text->csrlin2(rt);
     int row = static_cast<int>(static_cast<uint32_t>(at) >> 16);
-    if (rt.gfx.screenmode >= 1000)
-        result.number = row - rt.menuoffsetybits;
-    else
-        result.number = row + 1 - rt.menuoffsety;
+    // csrlin2 gives a 0-based cell row in text mode, a pixel row in the pixel modes.
+    bool const pixels = pixel_positions(rt.gfx);
+    result.number = row + (pixels ? 0 : 1) - menu_offset(rt).in_units_of(pixels);
 }
 
 void rtfpos(Runtime& rt, uint16_t, FnResult& result) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/console/console.h"
+#include "core/console/coordinates.h"
 #include "core/gui/gui.h"
 #include "core/gui/pointer.h"
 #include "core/interp/errors.h"
@@ -14,7 +15,7 @@ void op_locate(Runtime& rt, uint8_t opcode) {
     int a = eval_int(rt, opcode);
     int16_t b = eval_int(rt, opcode);
     int16_t c = eval_int(rt, opcode);
-    a += rt.gfx.screenmode >= 1000 ? rt.menuoffsetybits : rt.menuoffsety;
+    a += menu_offset(rt).in_units_of(pixel_positions(rt.gfx));
     rtlocate(rt, b, static_cast<int16_t>(a), c);
 }
 
@@ -25,11 +26,13 @@ void rtlocate(Runtime& rt, int16_t col, int16_t row, int16_t cursor) {
     } else {
         // In text mode row or column 0 would put the BIOS cursor outside the screen (at 255);
         // it is refused like any other position outside the print window's range.
-        int lowest = rt.gfx.screenmode >= 1000 ? 0 : 1;
+        bool const pixels = pixel_positions(rt.gfx);
+        int lowest = pixels ? 0 : 1;
         if (row < lowest || col < lowest || row > rt.imaxrow || col > rt.imaxcol) return;
-        if (rt.gfx.screenmode >= 1000) {
-            row = static_cast<int16_t>(row / std::max<int16_t>(rt.charysize, 1) + 1);
-            col = static_cast<int16_t>(col / std::max<int16_t>(rt.charxsize, 1) + 1);
+        if (pixels) {
+            CellPos cell = cell_at(PixelPos{col, row}, cell_size(rt));
+            row = static_cast<int16_t>(cell.row);
+            col = static_cast<int16_t>(cell.col);
         }
         rt.currentrow = row;
         rt.currentcol = col;
@@ -51,17 +54,14 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
         rt.imaxrow = static_cast<int16_t>(bottom);
         return;
     }
-    if (rt.gfx.screenmode >= 1000) {
-        top += rt.menuoffsetybits;
-        bottom += rt.menuoffsetybits;
-        int h = std::max<int>(rt.charysize, 1), w = std::max<int>(rt.charxsize, 1);
-        top = top / h + 1;
-        bottom = bottom / h + 1;
-        left = left / w + 1;
-        right = right / w + 1;
-    } else {
-        top += rt.menuoffsety;
-        bottom += rt.menuoffsety;
+    bool const pixels = pixel_positions(rt.gfx);
+    int const offset = menu_offset(rt).in_units_of(pixels);
+    top += offset;
+    bottom += offset;
+    if (pixels) {
+        CellPos const first = cell_at(PixelPos{left, top}, cell_size(rt));
+        CellPos const last = cell_at(PixelPos{right, bottom}, cell_size(rt));
+        left = first.col, top = first.row, right = last.col, bottom = last.row;
     }
     // The window must lie on the screen: rows and columns outside it do not exist, and a
     // window beyond them would let the cursor leave the screen.

@@ -1,6 +1,7 @@
 // CBUTTON and BUTTON: the button table. Drawing (DOS) or the control (Windows) is the
 // flavour's; the slot bookkeeping and the operands are shared.
 #include "core/builtins/scratch.h"
+#include "core/console/coordinates.h"
 #include "core/gui/gui.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
@@ -41,7 +42,7 @@ void rtcbutton(Runtime& rt, uint8_t opcode) {
     b.kbchar = v[0];
     b.buttontype = static_cast<uint16_t>(v[2]);
     bool graphics = rt.gfx.screenmode > 0;
-    int offset = graphics ? rt.menuoffsetybits : rt.menuoffsety;
+    int offset = menu_offset(rt).in_units_of(graphics);
     b.leftx = static_cast<uint16_t>(v[4] - rt.leftcol);
     b.topy = static_cast<uint16_t>(v[5] + offset - rt.toprow);
     if (rt.gfx.screenmode >= 1 && rt.gfx.screenmode <= 999) {
