@@ -137,7 +137,10 @@ Error store_bitmap(std::string const& host_path, Framebuffer const& fb, StoreReq
     namespace fs = std::filesystem;
     fs::path target(host_path);
     // A file the program may not write keeps its contents, as opening it for writing fails.
-    if (::access(host_path.c_str(), F_OK) == 0 && ::access(host_path.c_str(), W_OK) != 0) return Error::write_fails;
+    // Only a plain file is ever replaced (never a device, a pipe or a directory).
+    struct stat st {};
+    if (::stat(host_path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(host_path.c_str(), W_OK) != 0))
+        return Error::write_fails;
     fs::path dir = target.parent_path();
     std::string temp = (dir.empty() ? fs::path(".") : dir).string() + "/." + target.filename().string() + ".XXXXXX";
     int fd = ::mkstemp(temp.data());

@@ -446,3 +446,32 @@ TEST(LoadBitmap, RleErrorsKeepTheRowsDrawnBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through a FILE the cursor reads in blocks of 64 KiB: data past the first block, reached by
+// the file header's offset, and rows that straddle two blocks.
+TEST(LoadBitmap, AFileReadInBlocksGivesWhatTheBytesGive) {
+    FileSpec s;
+    s.width = 300;
+    s.height = 250;
+    s.table = standard_table();
+    s.clr_used = 16;
+    s.off_bits = 70001;  // odd, and in the second block
+    Rows rows(250, std::vector<uint8_t>(300));
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 300; ++x) rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = static_cast<uint8_t>((x * 3 + y) % 16);
+    s.data = pack_rows(rows, 8);
+    auto file = make_file(s);
+    std::FILE* f = std::tmpfile();
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+    std::rewind(f);
+    Framebuffer fb(300, 250);
+    BmpInput in(f);
+    EXPECT_EQ(bmp::load_onto(in, bmp::LoadRequest{0, -1, 0, 0, 300, 250, 1, 0, 0}, {}, dos_mode(), fb), Error::none);
+    std::fclose(f);
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 300; ++x) ASSERT_EQ(fb.pixel(x, y), (x * 3 + y) % 16) << x << "," << y;
+}
+
+}  // namespace
