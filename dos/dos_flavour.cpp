@@ -15,6 +15,7 @@
 #include "dos/gui/dos_gui.h"
 #include "dos/options.h"
 #include "dos/present/presenter.h"
+#include "present/framebuffer_source.h"
 #include "dos/present/screen_dump.h"
 #include "dos/text/bios_keys.h"
 
@@ -25,7 +26,24 @@ constexpr int key_wait_slice_ms = 50;
 
 }  // namespace
 
-DosFlavour::DosFlavour() { set_presenter(make_headless_presenter("")); }
+DosFlavour::DosFlavour() {
+    set_presenter(make_headless_presenter(""));
+    m_graphics.on_switch([this](Runtime& rt, bool graphics) { screen_switched(rt, graphics); });
+}
+
+void DosFlavour::screen_switched(Runtime& rt, bool graphics) {
+    std::string why;
+    if (graphics) {
+        m_source = std::make_unique<FramebufferSource>(rt.gfx.screen, rt.gfx.palette);
+        if (!m_presenter->show_graphics(m_source.get(), why)) throw RunAbort{2, why};
+        return;
+    }
+    // Setting the text mode clears the text screen and homes the cursor.
+    m_text.screen.clear({0, 0, TextScreen::rows - 1, TextScreen::columns - 1}, 7);
+    m_text.locate(0, 0);
+    (void)m_presenter->show_graphics(nullptr, why);
+    m_source.reset();
+}
 
 DosFlavour::~DosFlavour() {
     if (m_presenter) m_presenter->restore();
@@ -294,5 +312,6 @@ void configure_dos_console(DosFlavour& dos, DkqOptions const& options) {
     live.keys.clear();
     dos.set_presenter(make_presenter(live));
     if (!options.printer.empty()) dos.set_printer_path(options.printer);
+    dos.set_adapter(options.adapter);
     dos.set_dumps(options.screen_dump, options.attr_dump);
 }

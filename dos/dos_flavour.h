@@ -8,10 +8,12 @@
 #include "core/gui/mouse_driver.h"
 #include "core/platform/flavour.h"
 #include "dos/serial/uart_driver.h"
+#include "dos/graphics/dos_graphics.h"
 #include "dos/text/dos_text.h"
 #include "dos/text/input_script.h"
 
 class Presenter;
+class FramebufferSource;
 struct DkqOptions;
 
 class DosFlavour : public Flavour, public TextDevice {
@@ -44,6 +46,7 @@ public:
 
     [[nodiscard]] TextDevice& text_device() override { return *this; }
     [[nodiscard]] Printer& printer() override { return m_printer; }
+    [[nodiscard]] GraphicsFlavour* graphics_flavour() override { return &m_graphics; }
 
     [[nodiscard]] bool mouse_reset(Runtime& rt) override;
     [[nodiscard]] MouseReading mouse_poll(Runtime& rt) override;
@@ -83,8 +86,12 @@ public:
         m_attr_dump = std::move(attribute_file);
     }
 
+    // What graphics hardware SCREEN finds (--adapter).
+    void set_adapter(Adapter a) { m_graphics.set_adapter(a); }
+
     [[nodiscard]] DosText& text() { return m_text; }
     [[nodiscard]] UartComDriver& uart() { return m_com; }
+    [[nodiscard]] DosGraphics& graphics() { return m_graphics; }
     [[nodiscard]] Presenter& presenter() { return *m_presenter; }
 
 private:
@@ -94,12 +101,17 @@ private:
     // The pointer drawn where the driver has it.
     void sync_pointer(Runtime& rt);
     void write_dumps();
+    // SCREEN changed between text and graphics: the presenter follows, or the run ends when
+    // it cannot show graphics.
+    void screen_switched(Runtime& rt, bool graphics);
 
     DosText m_text;
     MouseDriver m_mouse;
     InputScript m_script;
     bool m_hold_mouse = false;
     UartComDriver m_com;
+    DosGraphics m_graphics;
+    std::unique_ptr<FramebufferSource> m_source;
     std::unique_ptr<Presenter> m_presenter;
     FilePrinter m_printer{"PRN.TXT", "dkqrun"};
     std::string m_screen_dump, m_attr_dump;

@@ -24,6 +24,14 @@ std::pair<char, std::string> drive_of(std::string const& text) {
     return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), text.substr(2)};
 }
 
+Adapter adapter_of(std::string const& text) {
+    if (text == "vga") return Adapter::vga;
+    if (text == "ega") return Adapter::ega;
+    if (text == "cga") return Adapter::cga;
+    if (text == "none") return Adapter::none;
+    throw OptionsError{"--adapter needs vga, ega, cga or none"};
+}
+
 }  // namespace
 
 DkqOptions parse_dkq_options(int argc, char const* const* argv) {
@@ -52,6 +60,7 @@ DkqOptions parse_dkq_options(int argc, char const* const* argv) {
         else if (a == "--com1") o.com1 = value_of(argc, argv, i, "--com1");
         else if (a == "--com2") o.com2 = value_of(argc, argv, i, "--com2");
         else if (a == "--printer") o.printer = value_of(argc, argv, i, "--printer");
+        else if (a == "--adapter") o.adapter = adapter_of(value_of(argc, argv, i, "--adapter"));
         else if (a == "--time-limit") o.time_limit = seconds_of(value_of(argc, argv, i, "--time-limit"));
         else throw OptionsError{"unknown option " + a};
     }
@@ -77,6 +86,7 @@ char const* dkq_usage() {
            "  --no-sound            keep SOUND silent (timing unchanged)\n"
            "  --no-mouse            run as on a machine without a mouse driver\n"
            "  --time-limit SECONDS  end the run after that long (exit code 124)\n"
+           "  --adapter KIND        graphics hardware SCREEN finds: vga (default), ega, cga, none\n"
            "  -h, --help            show this text\n"
            "      --version         show the version\n"
            "\n"

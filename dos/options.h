@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "dos/graphics/bgi.h"
+
 struct DkqOptions {
     bool headless = false;
     bool stdio = false;          // stream mode: chosen automatically when stdout is no terminal
@@ -17,6 +19,7 @@ struct DkqOptions {
     std::string com1, com2;      // --com1/--com2 DEVICE
     std::string printer;         // --printer FILE
     std::optional<double> time_limit;  // --time-limit SECONDS
+    Adapter adapter = Adapter::vga;    // --adapter vga|ega|cga|none
     std::string program;         // PROGRAM
     std::optional<std::string> command_text;  // COMMAND-TEXT
     bool help = false;

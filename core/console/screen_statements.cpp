@@ -5,6 +5,8 @@
 #include "core/console/coordinates.h"
 #include "core/gui/gui.h"
 #include "core/gui/pointer.h"
+#include "core/graphics/graphics.h"
+#include "core/platform/graphics_flavour.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
 #include "core/interp/opcodes.h"
@@ -76,10 +78,12 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
 }
 
 void proccls(Runtime& rt, uint8_t) {
-    if (rt.gfx.screenmode != 0) not_built_yet(rt, "CLS in a graphics mode", 221, rt.runpoint);
     {
         PointerHidden hidden(rt);
-        rt.text->cls(rt, static_cast<uint8_t>(rt.attribute));
+        if (rt.gfx.screenmode != 0)
+            graphics_of(rt, "CLS in a graphics mode", 221).cls(rt);
+        else
+            rt.text->cls(rt, static_cast<uint8_t>(rt.attribute));
     }
     rt.pendingscroll = 0;
     remove_all_buttons(rt);
@@ -103,13 +107,16 @@ void rtcolormax(Runtime& rt, int& i, int& j) {
 }
 
 void rtcolor(Runtime& rt, double drta, int16_t rtb, uint8_t rtcmd) {
-    int f = to_int16(drta);
-    int b = rtcmd == op::COLOR2 ? rtb : static_cast<int>(rt.backrgb);
-    if (!rt.traits.text_attribute_colours || rt.gfx.screenmode != 0)
-        not_built_yet(rt, rt.gfx.screenmode != 0 ? "COLOR in a graphics mode" : "COLOR in a window", rtcmd, rt.runpoint);
-    rtcolormax(rt, f, b);
-    rt.forergb = f;
-    rt.backrgb = b;
+    int const f = to_int16(drta);
+    int const b = rtcmd == op::COLOR2 ? rtb : static_cast<int>(rt.backrgb);
+    if (!rt.traits.text_attribute_colours) not_built_yet(rt, "COLOR in a window", rtcmd, rt.runpoint);
+    int fore = f, back = b;
+    rtcolormax(rt, fore, back);
+    rt.forergb = fore;
+    rt.backrgb = back;
+    // The text attribute is folded in every mode (PRINT uses it); the drawing colours of a
+    // graphics mode are the flavour's to set, from the numbers as written.
+    if (rt.gfx.screenmode != 0) graphics_of(rt, "COLOR in a graphics mode", rtcmd).color(rt, f, b, rtcmd);
 }
 
 void op_color(Runtime& rt, uint8_t opcode) {

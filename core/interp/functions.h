@@ -29,11 +29,11 @@
     FN(29, MOUSEX, rtfmousex, "")             \
     FN(30, MOUSEY, rtfmousey, "")             \
     FN(31, MOUSEB, rtfmouseb, "")             \
-    FN(32, POINT, fn_notyet, "OO")            \
-    FN(33, POINTPOS, fn_notyet, "O")          \
-    FN(34, FONT, fn_notyet, "O")              \
-    FN(35, SYSTEM, fn_notyet, "O")            \
-    FN(36, TEXTWIDTH, fn_notyet, "O")         \
+    FN(32, POINT, rtfpoint, "OO")             \
+    FN(33, POINTPOS, rtfpoint1, "O")          \
+    FN(34, FONT, rtffont, "O")                \
+    FN(35, SYSTEM, rtfsystem, "O")            \
+    FN(36, TEXTWIDTH, rtftextwidth, "O")      \
     FN(37, COS, rtfcos, "O")                  \
     FN(38, SIN, rtfsin, "O")                  \
     FN(39, TAN, rtftan, "O")                  \
@@ -57,7 +57,7 @@
     FN(114, TAB, rtftab, "O")                 \
     FN(115, INPUT$, rtfinputd, "O")           \
     FN(116, INPUT$116, rtfinputd, "OO")       \
-    FN(117, FONTNAME$, fn_notyet, "O")        \
+    FN(117, FONTNAME$, rtffontd, "O")         \
     FN(118, COMMAND$, rtfcommand, "")         \
     FN(119, DIALOG$, fn_notyet, "O")          \
     FN(120, CURDIR$, rtfgetcurdir, "")        \

@@ -5,6 +5,7 @@
 #include "core/console/console.h"
 #include "core/files/files.h"
 #include "core/gui/gui.h"
+#include "core/graphics/graphics.h"
 #include "core/interp/execute.h"
 #include "core/serial/serial.h"
 #include "core/store/arrays.h"

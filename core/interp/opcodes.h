@@ -38,28 +38,28 @@
     OP(17, SUBMENU, rtaddsubmenu, "EEE")                       \
     OP(18, MENUITEM18, rtmenuitem, "E")                      \
     OP(19, MENUITEM19, rtmenuitem, "E")                      \
-    OP(20, SCREEN, notyet, "EEEE")                       \
-    OP(21, LINE, notyet, "bEEbEEEbE")                    \
+    OP(20, SCREEN, rtscreen, "EEEE")                     \
+    OP(21, LINE, rtline, "bEEbEEEbE")                    \
     OP(22, COLOR, op_color, "E")                         \
-    OP(23, CIRCLE, notyet, "bEEEEEEE")                   \
-    OP(24, PAINT, notyet, "bEEEEE")                      \
-    OP(25, PSET, notyet, "bEEE")                         \
-    OP(26, PRESET, notyet, "bEEE")                       \
-    OP(27, GETG, notyet, "bEEbEEE")                      \
-    OP(28, PUTG, notyet, "bEEEb")                        \
-    OP(29, POSITION, notyet, "EEEEE")                    \
-    OP(30, CREATEFONT, notyet, "EEEEEEEEEEEEEEE")        \
-    OP(31, ONPAINT, notyet, "T")                         \
-    OP(32, PALETTE, notyet, "EE")                        \
+    OP(23, CIRCLE, rtcircle, "bEEEEEEE")                 \
+    OP(24, PAINT, rtpaint, "bEEEEE")                     \
+    OP(25, PSET, rtpset, "bEEE")                         \
+    OP(26, PRESET, rtpset, "bEEE")                       \
+    OP(27, GETG, rtgetg, "bEEbEEE")                      \
+    OP(28, PUTG, rtputg, "bEEEb")                        \
+    OP(29, POSITION, rtposition, "EEEEE")                \
+    OP(30, CREATEFONT, rtcreatefont, "EEEEEEEEEEEEEEE")  \
+    OP(31, ONPAINT, proconpaint, "T")                    \
+    OP(32, PALETTE, rtpalette, "EE")                     \
     OP(33, RANDOMIZE, rtrandomize, "E")                  \
-    OP(34, SELECTFONT, notyet, "E")                      \
+    OP(34, SELECTFONT, rtselectfont, "E")                \
     OP(35, LOADBITMAP, notyet, "EEEEEEEEEEE")            \
     OP(36, STOREBITMAP, notyet, "EEEEEEEE")              \
     OP(37, SHELL, rtshell, "E")                          \
     OP(38, SOUND, rtsound_stmt, "EE")                    \
-    OP(39, CREATEBITMAP, notyet, "EEEE")                 \
-    OP(40, SELECTBITMAP, notyet, "E")                    \
-    OP(41, COPYBITS, notyet, "EEEEEEEEO")                \
+    OP(39, CREATEBITMAP, rtcreatebitmap, "EEEE")         \
+    OP(40, SELECTBITMAP, rtselectbitmap, "E")            \
+    OP(41, COPYBITS, rtcopybits, "EEEEEEEEO")            \
     OP(42, DIALOG, notyet, "EEEEEEE")                    \
     OP(43, DIR43, rtdirstuff, "E")                       \
     OP(44, DIR44, rtdirstuff, "E")                       \

@@ -8,6 +8,7 @@
 
 #include "core/platform/flavour_traits.h"
 #include "core/platform/graphics_device.h"
+#include "core/platform/graphics_flavour.h"
 #include "core/platform/input_queue.h"
 #include "core/platform/printer.h"
 #include "core/platform/text_device.h"
@@ -82,6 +83,9 @@ public:
     virtual void redrawmainmenu(Runtime&) {}
     // Runs a DIALOG whose controls are parsed into the dialog tables; returns when it closes.
     virtual void rundialog(Runtime&, DialogRequest const&) {}
+
+    // The graphics statements; null while the flavour carries none (they end with 999).
+    [[nodiscard]] virtual GraphicsFlavour* graphics_flavour() { return nullptr; }
 
 private:
     NullTextDevice m_null_text;

@@ -1,7 +1,9 @@
 #include "dos/text/dos_text.h"
 
 #include "core/console/console_state.h"
+#include "core/graphics/glyphs.h"
 #include "core/graphics/graphics_state.h"
+#include "core/graphics/rom_fonts.h"
 #include "dos/present/presenter.h"
 
 namespace {
@@ -17,8 +19,36 @@ void DosText::changed() {
     if (m_presenter) m_presenter->changed(screen);
 }
 
-void DosText::scroll_window(TextScreen::Rect w, uint8_t fill) {
-    screen.scroll_up(w, 1, fill);
+namespace {
+
+// A window of cells as the pixels it covers on the graphics screen.
+Rect pixels_of(ConsoleState const& cs, TextScreen::Rect w) {
+    int32_t const cw = cs.charxsize, ch = cs.charysize;
+    return {w.left * cw, w.top * ch, (w.right + 1) * cw - 1, (w.bottom + 1) * ch - 1};
+}
+
+}  // namespace
+
+void DosText::put_cell(ConsoleState const& cs, GraphicsState& gs, int row, int col, uint8_t ch, uint8_t attribute) {
+    if (gs.screenmode == 0) return screen.put(row, col, ch, attribute);
+    // The foreground is the attribute's low four bits (one bit's worth on a 2-colour
+    // screen); bit 7 draws the character XORed onto what is there. The cell's background is
+    // colour 0.
+    uint8_t const fg = mode_colour_count(gs) == 2 ? uint8_t((attribute & 15) != 0) : uint8_t(attribute & 15);
+    Raster r(gs.screen);
+    draw_glyph(r, {col * cs.charxsize, row * cs.charysize}, rom_font_for_cell(cs.charysize), ch, fg, 0,
+               attribute & 0x80 ? GlyphMode::xor_ : GlyphMode::opaque);
+}
+
+void DosText::scroll_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill) {
+    if (gs.screenmode == 0) return screen.scroll_up(w, 1, fill);
+    Raster(gs.screen).scroll_up(pixels_of(cs, w), cs.charysize, 0);
+}
+
+void DosText::clear_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill) {
+    if (gs.screenmode == 0) return screen.clear(w, fill);
+    Rect const p = pixels_of(cs, w);
+    Raster(gs.screen).bar({p.left, p.top}, {p.right, p.bottom}, FillStyle::solid(0));
 }
 
 void DosText::cls(ConsoleState const& cs, uint8_t attribute) {
@@ -36,13 +66,13 @@ void DosText::locate(int row, int col) {
     changed();
 }
 
-int16_t DosText::cprint2(ConsoleState const& cs, GraphicsState const& gs, uint8_t attribute, uint8_t ch, int16_t state) {
+int16_t DosText::cprint2(ConsoleState const& cs, GraphicsState& gs, uint8_t attribute, uint8_t ch, int16_t state) {
     TextScreen::Rect w = window_of(cs);
     uint8_t fill = gs.screenmode == 0 ? attribute : 0;
     if (m_presenter) m_presenter->character(ch);
     bool line_end = ch == 13 || ch == 10;
     if (state == 1) {
-        scroll_window(w, fill);
+        scroll_window(cs, gs, w, fill);
         screen.set_cursor(w.bottom, w.left);
         if (line_end) {
             changed();
@@ -61,7 +91,7 @@ int16_t DosText::cprint2(ConsoleState const& cs, GraphicsState const& gs, uint8_
         // A cursor left below the window (the window was made smaller) comes back to its
         // bottom row instead of walking off the screen.
         if (row >= cs.imaxrow) {
-            scroll_window(w, fill);
+            scroll_window(cs, gs, w, fill);
             row = w.bottom;
         }
         break;
@@ -82,12 +112,12 @@ int16_t DosText::cprint2(ConsoleState const& cs, GraphicsState const& gs, uint8_
         col = w.left;
         break;
     case 12:
-        screen.clear(w, fill);
+        clear_window(cs, gs, w, fill);
         row = w.top;
         col = w.left;
         break;
     default:
-        screen.put(row, col, ch == 28 ? ' ' : ch, attribute);
+        put_cell(cs, gs, row, col, ch == 28 ? ' ' : ch, attribute);
         if (row == w.bottom && col == w.right) {
             changed();
             return 1;  // the scroll waits for the next character

@@ -28,7 +28,9 @@ public:
     [[nodiscard]] uint16_t csrlin() const;
     void locate(int row, int col);
     // The character operation with the deferred scroll; returns the new deferred-scroll state.
-    int16_t cprint2(ConsoleState const& cs, GraphicsState const& gs, uint8_t attribute, uint8_t ch, int16_t state);
+    // In a graphics mode the cells are drawn on the graphics screen instead, in the ROM font
+    // of the mode's cell size, as the BIOS wrote characters there.
+    int16_t cprint2(ConsoleState const& cs, GraphicsState& gs, uint8_t attribute, uint8_t ch, int16_t state);
     // Next key word without waiting (0 when none); testch leaves it in the buffer.
     uint16_t getch();
     uint16_t testch();
@@ -39,7 +41,10 @@ public:
 
 private:
     void changed();
-    void scroll_window(TextScreen::Rect w, uint8_t fill);
+    // The cell operations of the text screen or, in a graphics mode, of the graphics screen.
+    void put_cell(ConsoleState const& cs, GraphicsState& gs, int row, int col, uint8_t ch, uint8_t attribute);
+    void scroll_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill);
+    void clear_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill);
     Presenter* m_presenter = nullptr;
     bool m_pointer_drawn = false;
     int m_pointer_row = 0, m_pointer_col = 0;

@@ -101,9 +101,45 @@ TEST(DosText, ScrollFillUsesTheAttributeInTextModeOnly) {
     f.text.locate(24, 0);
     f.out(13, 0, 0x1E);
     EXPECT_EQ(f.text.screen.attr_at(24, 40), 0x1E);
+    // In a graphics mode the cells are pixels of the graphics screen, and the rows a scroll
+    // frees are colour 0 whatever the attribute.
     f.gs.screenmode = 12;
+    f.gs.colourcount = 16;
+    f.gs.screen.resize(640, 480);
+    f.gs.screen.fill(5);
+    f.cs.charysize = 16;
+    f.cs.imaxrow = 30;
+    f.text.locate(29, 0);
     f.out(13, 0, 0x1E);
-    EXPECT_EQ(f.text.screen.attr_at(24, 40), 0);
+    EXPECT_EQ(f.gs.screen.pixel(320, 479), 0);
+    EXPECT_EQ(f.gs.screen.pixel(320, 464), 0);
+    EXPECT_EQ(f.gs.screen.pixel(320, 463), 5);
+    EXPECT_EQ(f.text.screen.attr_at(24, 40), 0x1E);  // the text screen is not touched
+}
+
+TEST(DosText, GraphicsCellsAreDrawnInTheRomFontOfTheCell) {
+    struct Case {
+        int height, rows;
+        uint8_t attribute;
+        uint8_t fg;
+    };
+    for (auto c : {Case{8, 25, 0x0E, 14}, Case{14, 25, 0x1C, 12}, Case{16, 30, 0x07, 7}}) {
+        Fixture f;
+        f.gs.screenmode = 9;
+        f.gs.colourcount = 16;
+        f.gs.screen.resize(640, c.height * c.rows);
+        f.cs.charysize = static_cast<int16_t>(c.height);
+        f.cs.imaxrow = static_cast<int16_t>(c.rows);
+        f.text.locate(1, 2);
+        f.out(0xDB, 0, c.attribute);  // the full block fills its cell
+        for (int y = c.height; y < 2 * c.height; ++y)
+            for (int x = 16; x < 24; ++x) ASSERT_EQ(f.gs.screen.pixel(x, y), c.fg) << c.height;
+        EXPECT_EQ(f.gs.screen.pixel(24, c.height), 0);
+        EXPECT_EQ(f.text.screen.cursor_col(), 3);
+        f.text.locate(1, 2);
+        f.out(0xDB, 0, static_cast<uint8_t>(0x80 | c.fg));  // bit 7: XORed, so the cell is clear again
+        EXPECT_EQ(f.gs.screen.pixel(20, c.height + 3), 0);
+    }
 }
 
 TEST(DosText, CursorCodesStayInsideTheWindow) {
