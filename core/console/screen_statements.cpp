@@ -81,7 +81,7 @@ void proccls(Runtime& rt, uint8_t) {
     {
         PointerHidden hidden(rt);
         if (rt.gfx.screenmode != 0)
-            graphics_of(rt, "CLS in a graphics mode", 221).cls(rt);
+            graphics_of(rt, "CLS in a graphics mode", op::CLS).cls(rt);
         else
             rt.text->cls(rt, static_cast<uint8_t>(rt.attribute));
     }
