@@ -28,10 +28,10 @@ seed_load_run() {
 }
 
 seed_bmp() {
-  # The BMP suite beside the repository, each file after 20 operand bytes that load the
+  # The BMP suite of the tests, each file after 20 operand bytes that load the
   # whole picture (displayy -1, a 127 x 64 rectangle) with colour matching.
   local suite=""
-  for d in "$here/../shared/testdata/bmpsuite" "$here/../../shared/testdata/bmpsuite" "${KQ_BMPSUITE:-}"; do
+  for d in "${KQ_BMPSUITE:-}" "$here/tests/data/bmpsuite"; do
     [ -n "$d" ] && [ -d "$d/g" ] && suite="$d"
   done
   [ -z "$suite" ] && { echo "fuzz: no BMP suite found, starting from an empty corpus"; return; }

@@ -72,11 +72,13 @@ std::string bmpsuite_dir() {
     std::vector<fs::path> candidates;
     if (char const* env = std::getenv("KQ_BMPSUITE")) candidates.emplace_back(env);
     fs::path src(KQ_SOURCE_DIR);
+    // The suite travels with the repository, so that a clean clone tests it too.
+    candidates.push_back(src / "tests" / "data" / "bmpsuite");
     for (fs::path up = src; !up.empty() && up != up.root_path(); up = up.parent_path())
         candidates.push_back(up.parent_path() / "shared" / "testdata" / "bmpsuite");
     for (auto const& c : candidates)
         if (fs::exists(c / "g" / "pal8.bmp")) return c.string();
-    ADD_FAILURE() << "the BMP suite (shared/testdata/bmpsuite beside the repository) was not found; set KQ_BMPSUITE";
+    ADD_FAILURE() << "the BMP suite (tests/data/bmpsuite) was not found; set KQ_BMPSUITE";
     return {};
 }
 
