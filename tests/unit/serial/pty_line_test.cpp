@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <termios.h>
@@ -19,9 +20,17 @@ namespace {
 struct Pty {
     int master = -1, slave = -1;
     std::string path;
-    Pty() {
+    // raw: from the start, so that bytes written before the run opens the port are readable
+    // (a terminal in line mode keeps them until a line end).
+    explicit Pty(bool raw = false) {
         char name[128];
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+        path = name;
+        if (!raw) return;
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
     }
     ~Pty() {
         if (master >= 0) close(master);
@@ -33,6 +42,13 @@ struct Pty {
         return t;
     }
 };
+
+// A pseudo-terminal hands bytes to the other side a moment after they were written: waits
+// (at most five seconds) until fd has something to read.
+bool readable_soon(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 5000) == 1;
+}
 
 // True when another opener could take the device now (nobody holds its lock).
 bool claimable(std::string const& path) {
@@ -46,7 +62,7 @@ bool claimable(std::string const& path) {
 struct PtyRun {
     Pty pty;
     FileRun r;
-    PtyRun() { configure_serial(r.p.rt, {pty.path, "", "", ""}, open_host_line); }
+    explicit PtyRun(bool raw = false) : pty(raw) { configure_serial(r.p.rt, {pty.path, "", "", ""}, open_host_line); }
 };
 
 std::string com_open(std::string const& name, int number, int ring = 64) { return open_stmt(name, number, 2, ring); }
@@ -99,19 +115,25 @@ TEST(PtyLine, SetcomChangesTheLineThePeerSees) {
 TEST(PtyLine, BytesBothWaysThroughThePseudoTerminal) {
     PtyRun t;
     ASSERT_EQ(t.r.run(com_open("COM1:9600,N,8,1", 1) + "  SETFILE #1\n  FPRINT \"out\\x00\\xff\""), RunEnd::normal);
-    char buf[16];
-    ssize_t n = read(t.pty.master, buf, sizeof buf);
-    ASSERT_EQ(n, 6);
-    EXPECT_EQ(std::string(buf, 6), std::string("out\0\xff\n", 6));  // no CR is added, no byte changed
+    std::string got;
+    while (got.size() < 6 && readable_soon(t.pty.master)) {
+        char buf[16];
+        ssize_t n = read(t.pty.master, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, std::string("out\0\xff\n", 6));  // no CR is added, no byte changed
     ASSERT_EQ(write(t.pty.master, "in\r\n\x1a", 5), 5);
+    // The slave side the test holds shares the input queue with the run's descriptor.
+    ASSERT_TRUE(readable_soon(t.pty.slave));
     ASSERT_EQ(t.r.run("  LET LOC(#1), %1\n  LET INPUT$116(#10, #1), $1"), RunEnd::normal);
     EXPECT_EQ(t.r.p.intvar(1), 5);
     EXPECT_EQ(t.r.p.stringvar(1), "in\r\n\x1a");
 }
 
 TEST(PtyLine, OpenDiscardsWhatArrivedBefore) {
-    PtyRun t;
+    PtyRun t(true);
     ASSERT_EQ(write(t.pty.master, "stale", 5), 5);
+    ASSERT_TRUE(readable_soon(t.pty.slave));
     ASSERT_EQ(t.r.run(com_open("COM1:", 1) + "  LET LOC(#1), %1"), RunEnd::normal);
     EXPECT_EQ(t.r.p.intvar(1), 0);
 }
