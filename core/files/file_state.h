@@ -27,6 +27,9 @@ struct fieldlayout {
 // update stream is separated by the seek the C library requires.
 enum class StreamUse : uint8_t { none, reading, writing };
 
+// The access mode (opentype) of an entry that is a COM channel.
+inline constexpr int16_t com_channel_mode = 6;
+
 struct fcblayout {
     static constexpr int fields = 128;
 

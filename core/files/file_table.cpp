@@ -68,7 +68,7 @@ void store_text(Runtime& rt, Target const& t, uint8_t const* chars, uint32_t len
 }
 
 void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n) {
-    if (f.opentype == 6) return com_write(rt, f, chars, n);
+    if (f.opentype == com_channel_mode) return com_write(rt, f, chars, n);
     if (f.filenumber == nullptr) return;
     if (!is_text_output(f.opentype)) {
         prepare_write(f);
@@ -145,7 +145,7 @@ using files::drives;
 
 constexpr std::size_t stream_buffer_size = 64 * 1024;
 
-enum : int16_t { mode_random = 1, mode_input = 2, mode_output = 3, mode_binary = 4, mode_append = 5, mode_com = 6 };
+enum : int16_t { mode_random = 1, mode_input = 2, mode_output = 3, mode_binary = 4, mode_append = 5 };
 
 bool is_directory(std::string const& host) {
     struct stat st;
@@ -226,7 +226,7 @@ void release(fcblayout& f) {
 }
 
 void close_entry(Runtime& rt, fcblayout& f) {
-    if (f.opentype == mode_com) close_com_channel(rt, f);
+    if (f.opentype == com_channel_mode) close_com_channel(rt, f);
     if (files::is_text_output(f.opentype) && f.filenumber != nullptr) {
         static constexpr uint8_t ctrl_z = 26;
         files::channel_write(rt, f, &ctrl_z, 1);

@@ -349,8 +349,8 @@ void rtfeof(Runtime& rt, uint16_t code, FnResult& result) {
     fcblayout* f = find_fcb(rt, number);
     if (f == nullptr) return displayrterror(rt, err::channel_not_open);
     if (code == 18) {
-        result.number = (f->opentype != 6 && f->eofstatus == 1) ? -1 : 0;
-    } else if (f->opentype == 6) {
+        result.number = (f->opentype != com_channel_mode && f->eofstatus == 1) ? -1 : 0;
+    } else if (f->opentype == com_channel_mode) {
         result.number = com_loc(rt, *f);
     } else {
         result.number = static_cast<double>(files::stream_position(*f));
@@ -366,5 +366,5 @@ void rtfinputd(Runtime& rt, uint16_t code, FnResult& result) {
     // Disk files deliver nothing here; only a serial channel has bytes for INPUT$.
     fcblayout* f = find_fcb(rt, number);
     if (f == nullptr) return displayrterror(rt, err::channel_not_open);
-    if (f->opentype == 6 && result.text != nullptr) com_input(rt, *f, count, *result.text);
+    if (f->opentype == com_channel_mode && result.text != nullptr) com_input(rt, *f, count, *result.text);
 }

@@ -2,6 +2,7 @@
 // Run-time error numbers by name; README.md's error table gives their meanings. Numbers
 // below 1000 end the run; 1000 and above can be trapped.
 namespace err {
+inline constexpr unsigned com_port_unavailable = 1;  // DOS: a COM port that cannot be claimed or started
 inline constexpr unsigned program_unreadable = 235;  // the program file cannot be opened or read
 inline constexpr unsigned string_area_limit = 501;  // Windows: the string text area cannot grow further
 inline constexpr unsigned bad_string_temporary_read = 515;  // string temporary beyond its table (read)

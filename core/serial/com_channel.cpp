@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int16_t mode_com = 6;
-
 int entry_of(Runtime& rt, fcblayout const& f) { return static_cast<int>(&f - rt.fcbs.data()); }
 
 // Every flavour that carries COM channels has a driver; one without refuses every port as a
@@ -58,7 +56,7 @@ void open_com_channel(Runtime& rt, int entry, int port_digit, ComSettings const&
     // A ring of no bytes cannot hold what arrives: refused as a buffer that cannot be had.
     if (length < 1) return displayrterror(rt, err::no_memory_for_buffer);
     ComDriver* d = driver(rt);
-    if (d == nullptr) return displayrterror(rt, 1);
+    if (d == nullptr) return displayrterror(rt, err::com_port_unavailable);
     f.fbuffer.assign(static_cast<std::size_t>(length), 0);
     store_settings(f, settings);
     f.fcomnumber = static_cast<int16_t>(port_digit - 1);
@@ -73,7 +71,7 @@ void open_com_channel(Runtime& rt, int entry, int port_digit, ComSettings const&
     }
     f.filenumber = nullptr;
     f.usernumber = number;
-    f.opentype = mode_com;
+    f.opentype = com_channel_mode;
     f.fieldcount = 0;
     f.fieldpos = 0;
     // Print zones count from the first column, as on every other output channel.
@@ -112,7 +110,7 @@ void rtsetcom(Runtime& rt, uint8_t opcode) {
     eval_string(rt, opcode, options);
     fcblayout* f = find_fcb(rt, number);
     if (f == nullptr) return displayrterror(rt, err::channel_not_open);
-    if (f->opentype != mode_com) return;
+    if (f->opentype != com_channel_mode) return;
     ComSettings s = settings_of(*f);
     getcomdata(std::string_view(reinterpret_cast<char const*>(options.chars), options.len), s);
     store_settings(*f, s);
@@ -125,6 +123,6 @@ void rtfcomstat(Runtime& rt, uint16_t, FnResult& result) {
     result.number = 0;
     fcblayout* f = find_fcb(rt, number);
     if (f == nullptr) return displayrterror(rt, err::channel_not_open);
-    if (f->opentype != mode_com) return;
+    if (f->opentype != com_channel_mode) return;
     if (ComDriver* d = driver(rt)) result.number = getcomstat(rt, *f, *d);
 }

@@ -1,5 +1,6 @@
 #include "dos/serial/uart_driver.h"
 
+#include "core/interp/error_numbers.h"
 #include "core/runtime.h"
 #include "core/serial/receive_ring.h"
 #include "core/serial/serial_lines.h"
@@ -21,14 +22,14 @@ void receive_into_ring(Runtime& rt, fcblayout& f) {
 unsigned UartComDriver::startcom(Runtime& rt, int entry, int opentype) {
     fcblayout& f = rt.fcbs[entry];
     int const k = f.fcomnumber;
-    if (!is_uart_port(k)) return 1;
+    if (!is_uart_port(k)) return err::com_port_unavailable;
     uint8_t const mcr = uart::modem_control(f.fdtr, f.frts);
     f.flinecontrol = uart::line_control(f.fdata, f.fstop, f.fparity);
     uint16_t const latch = uart::divisor(f.fspeed);
-    if (rt.com1fcb[k] != port_free && opentype == 0) return 1;
+    if (rt.com1fcb[k] != port_free && opentype == 0) return err::com_port_unavailable;
     // Opening the host device discards what arrived before, as the first read of the
     // receive register did.
-    if (opentype == 0 && !serial::claim_line(rt, k)) return 1;
+    if (opentype == 0 && !serial::claim_line(rt, k)) return err::com_port_unavailable;
     m_divisor[k] = latch;
     if (SerialLine* line = serial::line(rt, k)) line->apply(uart::host_settings(f.flinecontrol, mcr, f.fspeed));
     if (opentype == 0) rt.com1fcb[k] = static_cast<int16_t>(entry);
