@@ -14,9 +14,10 @@
 #include "core/runtime.h"
 #include "dos/gui/dos_gui.h"
 #include "dos/options.h"
-#include "dos/present/presenter.h"
+#include "dos/presenter_choice.h"
 #include "present/framebuffer_source.h"
-#include "dos/present/screen_dump.h"
+#include "present/presenter.h"
+#include "present/screen_dump.h"
 #include "dos/text/bios_keys.h"
 
 namespace {
@@ -54,6 +55,8 @@ void DosFlavour::set_presenter(std::unique_ptr<Presenter> presenter) {
     m_text.set_presenter(m_presenter.get());
 }
 
+void DosFlavour::attach(Runtime& rt) { m_text.set_events(&rt.events); }
+
 void DosFlavour::kqerror(Runtime& rt, unsigned number) {
     m_presenter->flush();
     rt.host->write_stdout("Error #" + std::to_string(number) + "\n");
@@ -67,8 +70,8 @@ void DosFlavour::report_runtime_error(Runtime& rt, unsigned number, unsigned pos
         for (std::string const* s : {&report, &wait_text})
             for (char c : *s) rt.pendingscroll = cprint2(rt, 7, c == '\n' ? 13 : static_cast<uint8_t>(c), rt.pendingscroll);
         while (m_text.keys.empty() && *rt.attention == 0 &&
-               m_presenter->wait_keys(m_text.screen, m_text.keys, key_wait_slice_ms)) {
-        }
+               m_presenter->wait_input(m_text.screen, m_text.events(), key_wait_slice_ms))
+            m_text.take_keys();
         m_text.keys.pop();
         return;
     }
@@ -297,7 +300,8 @@ void DosFlavour::wait_for_input(Runtime& rt) {
     }
     feed_script(rt);
     if (!m_text.keys.empty()) return;
-    bool more = m_presenter->wait_keys(m_text.screen, m_text.keys, key_wait_slice_ms);
+    bool more = m_presenter->wait_input(m_text.screen, m_text.events(), key_wait_slice_ms);
+    m_text.take_keys();
     if (*rt.attention != 0) handle_attention(rt);
     if (!more)
         throw RunAbort{130, "the program waits for a key and no more keys can come (--keys used up or end of input)"};

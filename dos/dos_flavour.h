@@ -44,6 +44,7 @@ public:
     void console_resume(Runtime& rt) override;
     [[nodiscard]] ComDriver* comdriver() override { return &m_com; }
 
+    void attach(Runtime& rt) override;
     [[nodiscard]] TextDevice& text_device() override { return *this; }
     [[nodiscard]] Printer& printer() override { return m_printer; }
     [[nodiscard]] GraphicsFlavour* graphics_flavour() override { return &m_graphics; }

@@ -2,6 +2,8 @@
 // The dkqrun command line.
 #include <optional>
 #include <string>
+
+#include "core/platform/options_error.h"
 #include <utility>
 #include <vector>
 
@@ -26,9 +28,6 @@ struct DkqOptions {
     bool version = false;
 };
 
-struct OptionsError {
-    std::string message;
-};
 
 // Parses argv[1..]; throws OptionsError for an unknown option or a missing value.
 [[nodiscard]] DkqOptions parse_dkq_options(int argc, char const* const* argv);

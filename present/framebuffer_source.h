@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/graphics/framebuffer.h"
-#include "dos/present/presenter.h"
+#include "present/presenter.h"
 
 class FramebufferSource : public GraphicsSource {
 public:

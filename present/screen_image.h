@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/text/text_screen.h"
+#include "core/console/text_screen.h"
 
 struct ScreenImage {
     int width = 0, height = 0;

@@ -15,14 +15,14 @@ public:
     void character(uint8_t ch) override { m_text->character(ch); }
     void changed(TextScreen const& screen) override { active().changed(screen); }
     void at_rest(TextScreen const& screen) override { active().at_rest(screen); }
-    void poll_keys(TextScreen const& screen, KeyBuffer& keys) override {
-        if (m_window) m_window->poll_keys(screen, keys);
-        m_text->poll_keys(screen, keys);
+    void poll_input(TextScreen const& screen, InputQueue& events) override {
+        if (m_window) m_window->poll_input(screen, events);
+        m_text->poll_input(screen, events);
     }
-    bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) override {
-        if (!m_window) return m_text->wait_keys(screen, keys, timeout_ms);
-        m_text->poll_keys(screen, keys);  // the --keys queue first
-        return m_window->wait_keys(screen, keys, timeout_ms);
+    bool wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) override {
+        if (!m_window) return m_text->wait_input(screen, events, timeout_ms);
+        m_text->poll_input(screen, events);  // the --keys queue first
+        return m_window->wait_input(screen, events, timeout_ms);
     }
     void bell() override { m_text->bell(); }
     void flush() override { m_text->flush(); }

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <memory>
 
-#include "dos/present/presenter.h"
+#include "present/presenter.h"
 
 [[nodiscard]] std::unique_ptr<Presenter> make_switching_presenter(std::unique_ptr<Presenter> text, GlyphTable font,
                                                                   volatile std::sig_atomic_t* attention);

@@ -9,10 +9,9 @@
 #include <cstring>
 
 #include "core/interp/interp_state.h"
-#include "dos/present/cp437.h"
-#include "dos/present/key_queue.h"
-#include "dos/present/presenter.h"
-#include "dos/text/bios_keys.h"
+#include "present/cp437.h"
+#include "present/key_queue.h"
+#include "present/presenter.h"
 
 namespace {
 
@@ -94,41 +93,39 @@ int display_height_of(int height) {
 }
 
 // The BIOS key word of an SDL key press that is no plain typed character, 0 for none.
-uint16_t key_for_sdl(SDL_Keycode sym, Uint16 mod) {
-    using namespace bios_key;
-    bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & KMOD_LALT;
-    struct Cursor {
+// The key event of a key press, or a key of NamedKey::none and character 0 when the key
+// types text (the text event brings it) or means nothing to the program.
+KeyEvent key_for_sdl(SDL_Keycode sym, Uint16 mod) {
+    uint8_t mods = 0;
+    if (mod & KMOD_SHIFT) mods |= key_mod::shift;
+    if (mod & KMOD_CTRL) mods |= key_mod::ctrl;
+    if (mod & KMOD_LALT) mods |= key_mod::alt;
+    struct Named {
         SDL_Keycode sym;
-        uint8_t plain, with_ctrl;
+        NamedKey key;
     };
-    static constexpr Cursor cursor_keys[] = {
-        {SDLK_UP, up, 141},     {SDLK_DOWN, down, 145}, {SDLK_LEFT, left, 115},   {SDLK_RIGHT, right, 116},
-        {SDLK_HOME, home, 119}, {SDLK_END, end, 117},   {SDLK_PAGEUP, pgup, 132}, {SDLK_PAGEDOWN, pgdn, 118},
-        {SDLK_INSERT, ins, 0},  {SDLK_DELETE, del, 0}};
-    for (auto const& k : cursor_keys)
-        if (k.sym == sym) return extended(ctrl && k.with_ctrl ? k.with_ctrl : k.plain);
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-        uint8_t first = alt ? alt_f1 : ctrl ? ctrl_f1 : shift ? shift_f1 : f1;
-        return extended(static_cast<uint8_t>(first + (sym - SDLK_F1)));
-    }
-    if (sym == SDLK_F11 || sym == SDLK_F12) {
-        uint8_t first = alt ? 139 : ctrl ? 137 : shift ? 135 : f11;
-        return extended(static_cast<uint8_t>(first + (sym - SDLK_F11)));
-    }
-    switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return word(enter, 13);
-    case SDLK_ESCAPE: return word(esc, 27);
-    case SDLK_BACKSPACE: return word(backspace, 8);
-    case SDLK_TAB: return shift ? extended(tab) : word(tab, 9);
-    default: break;
-    }
-    if (sym < 128 && (ctrl || alt)) {
+    static constexpr Named named[] = {
+        {SDLK_UP, NamedKey::up},         {SDLK_DOWN, NamedKey::down},       {SDLK_LEFT, NamedKey::left},
+        {SDLK_RIGHT, NamedKey::right},   {SDLK_HOME, NamedKey::home},       {SDLK_END, NamedKey::end},
+        {SDLK_PAGEUP, NamedKey::pgup},   {SDLK_PAGEDOWN, NamedKey::pgdn},   {SDLK_INSERT, NamedKey::ins},
+        {SDLK_DELETE, NamedKey::del},    {SDLK_RETURN, NamedKey::enter},    {SDLK_KP_ENTER, NamedKey::enter},
+        {SDLK_ESCAPE, NamedKey::esc},    {SDLK_BACKSPACE, NamedKey::backspace}, {SDLK_TAB, NamedKey::tab},
+    };
+    for (auto const& k : named)
+        if (k.sym == sym) {
+            // Enter, Esc and Backspace are the same key with any modifier; Tab keeps Shift.
+            bool const plain = k.key == NamedKey::enter || k.key == NamedKey::esc || k.key == NamedKey::backspace;
+            uint8_t const kept = plain ? 0 : k.key == NamedKey::tab ? uint8_t(mods & key_mod::shift) : mods;
+            return {k.key, 0, kept};
+        }
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) return {static_cast<NamedKey>(int(NamedKey::f1) + (sym - SDLK_F1)), 0, mods};
+    if (sym == SDLK_F11 || sym == SDLK_F12) return {sym == SDLK_F11 ? NamedKey::f11 : NamedKey::f12, 0, mods};
+    if (sym < 128 && (mods & (key_mod::ctrl | key_mod::alt))) {
         auto ch = static_cast<uint8_t>(sym);
-        if (alt) return alt_of(ch);
-        if (ch >= 'a' && ch <= 'z') return for_char(static_cast<uint8_t>(ch - 'a' + 1));
+        if (mods & key_mod::alt) return {NamedKey::none, ch, key_mod::alt};
+        if (ch >= 'a' && ch <= 'z') return {NamedKey::none, static_cast<uint8_t>(ch - 'a' + 1), 0};
     }
-    return 0;
+    return {};
 }
 
 // One window showing one ScreenImage at a time, scaled by a whole number.
@@ -214,11 +211,11 @@ public:
     void at_rest(TextScreen const& screen) override {
         if (due()) frame(screen);
     }
-    void poll_keys(TextScreen const& screen, KeyBuffer& keys) override {
+    void poll_input(TextScreen const& screen, InputQueue& events) override {
         if (due()) frame(screen);
-        m_queue.feed(keys);
+        m_queue.feed(events);
     }
-    bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) override;
+    bool wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) override;
     bool show_graphics(GraphicsSource const* source, std::string&) override {
         m_graphics = source;
         m_stale = true;
@@ -280,9 +277,9 @@ bool WindowPresenter::open(std::string& why) {
     return true;
 }
 
-bool WindowPresenter::wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) {
-    m_queue.feed(keys);
-    if (!keys.empty()) return true;
+bool WindowPresenter::wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) {
+    m_queue.feed(events);
+    if (!events.empty()) return true;
     if (!m_window) return false;
     frame(screen);
     SDL_Event e;
@@ -291,7 +288,7 @@ bool WindowPresenter::wait_keys(TextScreen const& screen, KeyBuffer& keys, int t
         while (m_sdl.poll_event(&e)) take_event(e);
         if (m_stale) draw(screen);
     }
-    m_queue.feed(keys);
+    m_queue.feed(events);
     return true;
 }
 
@@ -339,7 +336,7 @@ void WindowPresenter::take_event(SDL_Event const& e) {
             request_break();
             return;
         }
-        if (uint16_t key = key_for_sdl(sym, mod); key != 0) m_queue.add(key);
+        if (KeyEvent key = key_for_sdl(sym, mod); key.key != NamedKey::none || key.ch != 0) m_queue.add(key);
         return;
     }
     default: return;
@@ -354,7 +351,7 @@ void WindowPresenter::take_text(char const* utf8) {
         if (used == 0) break;
         utf8 += used;
         int b = cp437::from_unicode(u);
-        if (b > 0) m_queue.add(bios_key::for_char(static_cast<uint8_t>(b)));
+        if (b > 0) m_queue.add(key_of_char(static_cast<uint8_t>(b)));
     }
 }
 

@@ -10,4 +10,5 @@ void bind_flavour(Runtime& rt, Flavour& flavour) {
     rt.printer = &flavour.printer();
     rt.graphics = &flavour.graphics_device();
     rt.input_source = &flavour.input_source();
+    flavour.attach(rt);
 }

@@ -53,6 +53,10 @@ public:
     // (10013: a button was used). A flavour that can never get a key ends the run.
     [[nodiscard]] virtual int getonechar(Runtime&) { return 13; }
 
+    // Bound to a runtime (bind_flavour): the flavour may keep what it needs of it, such as
+    // the input queue its presenter reports into.
+    virtual void attach(Runtime&) {}
+
     // The devices of this flavour; the defaults are null drivers.
     [[nodiscard]] virtual TextDevice& text_device() { return m_null_text; }
     [[nodiscard]] virtual Printer& printer() { return m_null_printer; }

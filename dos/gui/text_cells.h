@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/text/text_screen.h"
+#include "core/console/text_screen.h"
 
 namespace text_cells {
 

@@ -4,6 +4,8 @@
 // extended key).
 #include <cstdint>
 
+#include "core/platform/input_queue.h"
+
 namespace bios_key {
 
 // Scan codes of the PC keyboard.
@@ -23,6 +25,10 @@ inline constexpr uint8_t esc = 1, backspace = 14, tab = 15, enter = 28, f1 = 59,
 
 // The Alt form of a letter or digit (character code 0), or 0 when there is none.
 [[nodiscard]] uint16_t alt_of(uint8_t ch);
+
+// The key word of a key event as the PC keyboard would give it; 0 for a key the PC has
+// not (Alt and a character that is no letter or digit, Ctrl and Ins).
+[[nodiscard]] uint16_t word_of(KeyEvent const& k);
 
 // The run-time's key value of a key word: the character, or 1000 + scan code.
 [[nodiscard]] constexpr int value_of(uint16_t key) { return (key & 0xFF) ? (key & 0xFF) : 1000 + (key >> 8); }

@@ -4,7 +4,8 @@
 #include "core/graphics/glyphs.h"
 #include "core/graphics/graphics_state.h"
 #include "core/graphics/rom_fonts.h"
-#include "dos/present/presenter.h"
+#include "dos/text/bios_keys.h"
+#include "present/presenter.h"
 
 namespace {
 
@@ -134,13 +135,30 @@ int16_t DosText::cprint2(ConsoleState const& cs, GraphicsState& gs, uint8_t attr
     return result;
 }
 
+void DosText::take_keys() {
+    InputQueue& q = events();
+    while (InputEvent const* e = q.peek()) {
+        if (e->kind == InputEvent::Kind::key) {
+            if (keys.full()) return;
+            if (uint16_t word = bios_key::word_of(e->key); word != 0) keys.push(word);
+        }
+        (void)q.pop();
+    }
+}
+
 uint16_t DosText::getch() {
-    if (keys.empty() && m_presenter) m_presenter->poll_keys(screen, keys);
+    if (keys.empty() && m_presenter) {
+        m_presenter->poll_input(screen, events());
+        take_keys();
+    }
     return keys.pop();
 }
 
 uint16_t DosText::testch() {
-    if (keys.empty() && m_presenter) m_presenter->poll_keys(screen, keys);
+    if (keys.empty() && m_presenter) {
+        m_presenter->poll_input(screen, events());
+        take_keys();
+    }
     return keys.peek();
 }
 

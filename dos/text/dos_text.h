@@ -5,8 +5,9 @@
 // other. Positions are 0-based BIOS positions unless a name says otherwise.
 #include <cstdint>
 
+#include "core/platform/input_queue.h"
 #include "dos/text/key_buffer.h"
-#include "dos/text/text_screen.h"
+#include "core/console/text_screen.h"
 
 struct ConsoleState;
 struct GraphicsState;
@@ -16,6 +17,15 @@ class DosText {
 public:
     TextScreen screen;
     KeyBuffer keys;
+
+    // The runtime's input queue, which the presenter reports into (a queue of its own until
+    // one is given).
+    void set_events(InputQueue* events) { m_events = events; }
+    [[nodiscard]] InputQueue& events() { return m_events ? *m_events : m_own_events; }
+    // Moves the key events at the front of the input queue into the BIOS buffer as key words,
+    // while it has room. Other events are not the keyboard's: the DOS mouse comes from its
+    // own driver.
+    void take_keys();
 
     // The presenter is told about every change and asked for keys; null: nobody watches.
     void set_presenter(Presenter* p) { m_presenter = p; }
@@ -46,6 +56,8 @@ private:
     void scroll_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill);
     void clear_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill);
     Presenter* m_presenter = nullptr;
+    InputQueue* m_events = nullptr;
+    InputQueue m_own_events;
     bool m_pointer_drawn = false;
     int m_pointer_row = 0, m_pointer_col = 0;
     uint16_t m_under_pointer = 0, m_pointer_cell = 0;

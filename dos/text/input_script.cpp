@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "dos/options.h"
-#include "dos/present/key_queue.h"
+#include "dos/text/bios_keys.h"
+#include "present/key_queue.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ InputScript InputScript::parse(std::string const& text) {
     std::string keys;  // key text gathered for parse_keys
     uint8_t held = 0;  // the buttons the script holds down so far
     auto flush_keys = [&] {
-        for (uint16_t k : parse_keys(keys)) script.add_key(k);
+        for (KeyEvent const& k : parse_keys(keys))
+            if (uint16_t word = bios_key::word_of(k); word != 0) script.add_key(word);
         keys.clear();
     };
     std::size_t i = 0;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/present/cp437.h"
+#include "present/cp437.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/files/files.h"
-#include "dos/present/screen_dump.h"
+#include "present/screen_dump.h"
 #include "tests/support/in_process.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/present/screen_dump.h"
+#include "present/screen_dump.h"
 #include "tests/support/in_process.h"
 
 namespace {

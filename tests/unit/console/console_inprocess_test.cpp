@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/console/console.h"
-#include "dos/present/presenter.h"
+#include "present/presenter.h"
 #include "tests/support/in_process.h"
 
 namespace {

@@ -6,13 +6,29 @@
 #include <unistd.h>
 
 #include "dos/options.h"
-#include "dos/present/cp437.h"
-#include "dos/present/key_queue.h"
-#include "dos/present/presenter.h"
-#include "dos/present/screen_dump.h"
+#include "present/cp437.h"
+#include "present/key_queue.h"
+#include "present/presenter.h"
+#include "present/screen_dump.h"
 #include "dos/text/bios_keys.h"
+#include "dos/text/dos_text.h"
 
 namespace {
+
+// Presenters and scripts give key events; the DOS flavour reads them as BIOS key words.
+std::vector<uint16_t> words(std::vector<KeyEvent> const& keys) {
+    std::vector<uint16_t> out;
+    for (KeyEvent const& k : keys)
+        if (uint16_t w = bios_key::word_of(k); w != 0) out.push_back(w);
+    return out;
+}
+
+std::vector<uint16_t> words(InputQueue& events) {
+    std::vector<KeyEvent> keys;
+    while (auto e = events.pop())
+        if (e->kind == InputEvent::Kind::key) keys.push_back(e->key);
+    return words(keys);
+}
 
 TEST(Cp437, GlyphsOfKnownBytes) {
     struct Case {
@@ -74,7 +90,7 @@ TEST(KeyNames, ParseTable) {
         {"a\nb", {0x1E61, 0x1C0D, 0x3062}},
         {"\u20ac", {}},
     };
-    for (auto const& c : cases) EXPECT_EQ(parse_keys(c.text), c.keys) << c.text;
+    for (auto const& c : cases) EXPECT_EQ(words(parse_keys(c.text)), c.keys) << c.text;
 }
 
 TEST(KeyNames, BadNamesAreErrors) {
@@ -90,7 +106,7 @@ TEST(Utf8KeyDecoder, LineEndsAndSplitSequences) {
     d.put("\xC3", 1, q);  // the first half of e-acute
     d.put("\xA9\x7F\t", 3, q);
     std::vector<uint16_t> want{0x1E61, 0x1C0D, 0x3062, 0x1C0D, 0x2E63, 0x1C0D, 0x1C0D, 0x0082, 0x0E08, 0x0F09};
-    EXPECT_EQ(q.take_all(), want);
+    EXPECT_EQ(words(q.take_all()), want);
 }
 
 TEST(ScreenDump, RowsWithoutTrailingBlanks) {
@@ -111,24 +127,25 @@ TEST(ScreenDump, RowsWithoutTrailingBlanks) {
 TEST(Presenters, HeadlessFeedsKeysAsAsked) {
     auto p = make_headless_presenter("ab{F1}");
     TextScreen screen;
-    KeyBuffer keys;
-    p->poll_keys(screen, keys);
-    EXPECT_EQ(keys.pop(), 0x1E61);
-    EXPECT_EQ(keys.pop(), 0x3062);
-    EXPECT_EQ(keys.pop(), 0x3B00);
-    EXPECT_FALSE(p->wait_keys(screen, keys, 10)) << "no key can come any more";
+    InputQueue events;
+    p->poll_input(screen, events);
+    EXPECT_EQ(words(events), (std::vector<uint16_t>{0x1E61, 0x3062, 0x3B00}));
+    EXPECT_FALSE(p->wait_input(screen, events, 10)) << "no key can come any more";
 }
 
 TEST(Presenters, HeadlessNeverOverfillsTheBuffer) {
-    auto p = make_headless_presenter(std::string(40, 'x'));
-    TextScreen screen;
-    KeyBuffer keys;
-    int got = 0;
-    while (p->wait_keys(screen, keys, 0)) {
-        EXPECT_LE(keys.count(), 15);
-        while (keys.pop() != 0) ++got;
+    // The presenter reports every key at once; the DOS text back end takes into its BIOS
+    // buffer what fits, and the rest waits in the queue, in order.
+    auto p = make_headless_presenter(std::string(20, 'x') + std::string(20, 'y'));
+    DosText text;
+    text.set_presenter(p.get());
+    std::string got;
+    while (p->wait_input(text.screen, text.events(), 0)) {
+        text.take_keys();
+        EXPECT_LE(text.keys.count(), 15);
+        while (uint16_t k = text.keys.pop()) got += static_cast<char>(k & 0xFF);
     }
-    EXPECT_EQ(got, 40);
+    EXPECT_EQ(got, std::string(20, 'x') + std::string(20, 'y'));
 }
 
 TEST(Presenters, StreamWritesTextAndReadsKeys) {
@@ -144,17 +161,36 @@ TEST(Presenters, StreamWritesTextAndReadsKeys) {
     EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "ok\n\u2554\n");
 
     TextScreen screen;
-    KeyBuffer keys;
+    InputQueue events;
     ASSERT_EQ(write(in_pipe[1], "hi\n", 3), 3);
-    EXPECT_TRUE(p->wait_keys(screen, keys, 1000));
-    EXPECT_EQ(keys.pop(), 0x2368);
-    EXPECT_EQ(keys.pop(), 0x1769);
-    EXPECT_EQ(keys.pop(), 0x1C0D);
+    EXPECT_TRUE(p->wait_input(screen, events, 1000));
+    EXPECT_EQ(words(events), (std::vector<uint16_t>{0x2368, 0x1769, 0x1C0D}));
     close(in_pipe[1]);
-    EXPECT_FALSE(p->wait_keys(screen, keys, 1000)) << "end of input";
+    EXPECT_FALSE(p->wait_input(screen, events, 1000)) << "end of input";
     close(in_pipe[0]);
     close(out_pipe[0]);
     close(out_pipe[1]);
+}
+
+TEST(BiosKeys, KeyEventsWithModifiers) {
+    using namespace key_mod;
+    struct Case {
+        KeyEvent key;
+        uint16_t word;
+    } const cases[] = {
+        {{NamedKey::f1, 0, shift}, 0x5400},         {{NamedKey::f1, 0, ctrl}, 0x5E00},
+        {{NamedKey::f1, 0, alt}, 0x6800},           {{NamedKey::f10, 0, alt | ctrl}, 0x7100},
+        {{NamedKey::f11, 0, shift}, 0x8700},        {{NamedKey::f12, 0, alt}, 0x8C00},
+        {{NamedKey::left, 0, ctrl}, 0x7300},        {{NamedKey::up, 0, ctrl}, 0x8D00},
+        {{NamedKey::pgup, 0, ctrl}, 0x8400},        {{NamedKey::left, 0, shift}, 0x4B00},
+        {{NamedKey::ins, 0, ctrl}, 0x5200},         {{NamedKey::center, 0, 0}, 0x4C00},
+        {{NamedKey::tab, 0, shift}, 0x0F00},        {{NamedKey::tab, 0, 0}, 0x0F09},
+        {{NamedKey::enter, 13, ctrl}, 0x1C0D},      {{NamedKey::none, 'x', alt}, 0x2D00},
+        {{NamedKey::none, 'X', alt}, 0x2D00},       {{NamedKey::none, '-', alt}, 0},
+        {{NamedKey::none, 3, 0}, 0x2E03},           {{NamedKey::none, 0x82, 0}, 0x0082},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(bios_key::word_of(c.key), c.word) << int(c.key.key) << " " << int(c.key.ch) << " " << int(c.key.mods);
 }
 
 TEST(BiosKeys, AltForms) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/present/screen_dump.h"
+#include "present/screen_dump.h"
 #include "tests/support/in_process.h"
 #include "tests/support/program_generator.h"
 

@@ -12,6 +12,7 @@
 
 #include "core/interp/interp_state.h"
 #include "dos/text/bios_keys.h"
+#include "dos/text/key_buffer.h"
 #include "present/framebuffer_source.h"
 #include "present/window_presenter.h"
 #include "tests/support/xvfb.h"
@@ -45,14 +46,14 @@ protected:
     bool pump_until(std::function<bool()> const& done) {
         auto until = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < until) {
-            m_presenter->wait_keys(m_screen, m_keys, 20);
+            m_presenter->wait_input(m_screen, m_events, 20), take_keys();
             if (done()) return true;
         }
         return false;
     }
 
     unsigned long shown_window() {
-        m_presenter->wait_keys(m_screen, m_keys, 1);
+        m_presenter->wait_input(m_screen, m_events, 1), take_keys();
         return m_x->wait_window_of(getpid(), 5000);
     }
 
@@ -78,6 +79,13 @@ protected:
     std::unique_ptr<Presenter> m_presenter;
     std::unique_ptr<XClient> m_x;
     TextScreen m_screen;
+    // The window reports key events; the DOS flavour reads them as BIOS key words.
+    void take_keys() {
+        while (auto e = m_events.pop())
+            if (e->kind == InputEvent::Kind::key)
+                if (uint16_t w = bios_key::word_of(e->key); w != 0) m_keys.push(w);
+    }
+    InputQueue m_events;
     KeyBuffer m_keys;
 };
 

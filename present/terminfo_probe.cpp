@@ -1,4 +1,4 @@
-#include "dos/present/terminfo_probe.h"
+#include "present/terminfo_probe.h"
 
 #include <curses.h>
 #include <term.h>

@@ -2,12 +2,11 @@
 // Unicode, the 16 text colours with intensity and blink, the cursor at the BIOS cursor; keys
 // from the terminal become BIOS key words. Curses is started on first use, so that a program
 // that fails to load leaves the terminal alone, and it is always given back.
-#include "dos/present/cp437.h"
-#include "dos/present/key_queue.h"
-#include "dos/present/presenter.h"
-#include "dos/present/screen_dump.h"
-#include "dos/present/terminfo_probe.h"
-#include "dos/text/bios_keys.h"
+#include "present/cp437.h"
+#include "present/key_queue.h"
+#include "present/presenter.h"
+#include "present/screen_dump.h"
+#include "present/terminfo_probe.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -37,41 +37,45 @@ constexpr std::array<short, 8> curses_colour = {COLOR_BLACK, COLOR_BLUE,    COLO
 
 struct ModifiedKey {
     char const* sequence;  // as xterm and tmux send it
-    uint8_t scan;
+    NamedKey key;          // with Ctrl
 };
 // Control-modified cursor keys, which terminfo often does not name.
-constexpr ModifiedKey ctrl_keys[] = {{"\x1b[1;5D", 115}, {"\x1b[1;5C", 116}, {"\x1b[1;5F", 117},
-                                     {"\x1b[6;5~", 118}, {"\x1b[1;5H", 119}, {"\x1b[5;5~", 132},
-                                     {"\x1b[1;5A", 141}, {"\x1b[1;5B", 145}};
+constexpr ModifiedKey ctrl_keys[] = {{"\x1b[1;5D", NamedKey::left}, {"\x1b[1;5C", NamedKey::right},
+                                     {"\x1b[1;5F", NamedKey::end},  {"\x1b[6;5~", NamedKey::pgdn},
+                                     {"\x1b[1;5H", NamedKey::home}, {"\x1b[5;5~", NamedKey::pgup},
+                                     {"\x1b[1;5A", NamedKey::up},   {"\x1b[1;5B", NamedKey::down}};
 
-// The BIOS key word of a curses function-key code, 0 when the key means nothing to a PC.
-uint16_t key_for_curses_code(int code) {
-    using namespace bios_key;
+constexpr KeyEvent no_key{};
+[[nodiscard]] bool is_key(KeyEvent k) { return k.key != NamedKey::none || k.ch != 0; }
+
+// The key event of a curses function-key code; no_key when the key means nothing to a PC.
+KeyEvent key_for_curses_code(int code) {
     switch (code) {
-    case KEY_UP: return extended(up);
-    case KEY_DOWN: return extended(down);
-    case KEY_LEFT: return extended(left);
-    case KEY_RIGHT: return extended(right);
-    case KEY_HOME: return extended(home);
-    case KEY_END: return extended(end);
-    case KEY_PPAGE: return extended(pgup);
-    case KEY_NPAGE: return extended(pgdn);
-    case KEY_IC: return extended(ins);
-    case KEY_DC: return extended(del);
-    case KEY_B2: return extended(center);
-    case KEY_BTAB: return extended(tab);
-    case KEY_BACKSPACE: return word(backspace, 8);
-    case KEY_ENTER: return word(enter, 13);
+    case KEY_UP: return {NamedKey::up, 0, 0};
+    case KEY_DOWN: return {NamedKey::down, 0, 0};
+    case KEY_LEFT: return {NamedKey::left, 0, 0};
+    case KEY_RIGHT: return {NamedKey::right, 0, 0};
+    case KEY_HOME: return {NamedKey::home, 0, 0};
+    case KEY_END: return {NamedKey::end, 0, 0};
+    case KEY_PPAGE: return {NamedKey::pgup, 0, 0};
+    case KEY_NPAGE: return {NamedKey::pgdn, 0, 0};
+    case KEY_IC: return {NamedKey::ins, 0, 0};
+    case KEY_DC: return {NamedKey::del, 0, 0};
+    case KEY_B2: return {NamedKey::center, 0, 0};
+    case KEY_BTAB: return {NamedKey::tab, 0, key_mod::shift};
+    case KEY_BACKSPACE: return key_of_char(8);
+    case KEY_ENTER: return key_of_char(13);
     default: break;
     }
-    if (code < KEY_F0 || code > KEY_F(63)) return 0;
+    if (code < KEY_F0 || code > KEY_F(63)) return no_key;
     int n = code - KEY_F0;  // xterm numbering: +12 Shift, +24 Ctrl, +48 Alt
     int group = (n - 1) / 12, within = (n - 1) % 12;
-    static constexpr uint8_t first_f[] = {f1, shift_f1, ctrl_f1, 0, alt_f1};
-    static constexpr uint8_t f11_f12[] = {f11, 135, 137, 0, 139};
-    if (group > 4 || first_f[group] == 0) return 0;
-    if (within < 10) return extended(static_cast<uint8_t>(first_f[group] + within));
-    return extended(static_cast<uint8_t>(f11_f12[group] + within - 10));
+    // Ctrl and Shift together (group 3) mean nothing to a PC.
+    static constexpr int mods_of_group[] = {0, key_mod::shift, key_mod::ctrl, -1, key_mod::alt};
+    if (n < 1 || group > 4 || mods_of_group[group] < 0) return no_key;
+    NamedKey const key = within < 10 ? static_cast<NamedKey>(int(NamedKey::f1) + within)
+                                     : within == 10 ? NamedKey::f11 : NamedKey::f12;
+    return {key, 0, static_cast<uint8_t>(mods_of_group[group])};
 }
 
 class TerminalPresenter : public Presenter {
@@ -96,18 +100,18 @@ public:
         if (m_pending && !m_finished && Clock::now() - m_last_draw >= frame_interval) draw(screen);
     }
 
-    void poll_keys(TextScreen const& screen, KeyBuffer& keys) override {
+    void poll_input(TextScreen const& screen, InputQueue& events) override {
         if (!m_finished) {
             if (!m_started) start();
             if (Clock::now() - m_last_draw >= frame_interval) draw(screen);
             read_keys();
         }
-        m_queue.feed(keys);
+        m_queue.feed(events);
     }
 
-    bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) override {
-        m_queue.feed(keys);
-        if (!keys.empty()) return true;
+    bool wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) override {
+        m_queue.feed(events);
+        if (!events.empty()) return true;
         if (m_finished) return false;
         draw(screen);
         read_keys();
@@ -118,7 +122,7 @@ public:
             read_keys();
             if (m_resized) draw(screen);
         }
-        m_queue.feed(keys);
+        m_queue.feed(events);
         return true;
     }
 
@@ -335,32 +339,29 @@ void TerminalPresenter::draw(TextScreen const& screen) {
 }
 
 void TerminalPresenter::take_char(wint_t ch) {
-    using namespace bios_key;
     if (m_escape_pending) {
         m_escape_pending = false;
-        // Esc and a character at once: the terminal's way of saying Alt and that key.
-        if (ch < 128) {
-            if (uint16_t alt = alt_of(static_cast<uint8_t>(ch)); alt != 0) {
-                m_queue.add(alt);
-                return;
-            }
+        // Esc and a letter or digit at once: the terminal's way of saying Alt and that key.
+        if (ch < 128 && std::isalnum(static_cast<int>(ch))) {
+            m_queue.add(KeyEvent{NamedKey::none, static_cast<uint8_t>(ch), key_mod::alt});
+            return;
         }
-        m_queue.add(word(esc, 27));
+        m_queue.add(key_of_char(27));
     }
     switch (ch) {
     case 27: m_escape_pending = true; return;
     case '\r':
-    case '\n': m_queue.add(word(enter, 13)); return;
+    case '\n': m_queue.add(key_of_char(13)); return;
     case 8:
-    case 127: m_queue.add(word(backspace, 8)); return;
+    case 127: m_queue.add(key_of_char(8)); return;
     default: break;
     }
     if (ch < 32) {
-        m_queue.add(for_char(static_cast<uint8_t>(ch)));
+        m_queue.add(key_of_char(static_cast<uint8_t>(ch)));
         return;
     }
     int b = cp437::from_unicode(static_cast<char32_t>(ch));
-    if (b > 0) m_queue.add(for_char(static_cast<uint8_t>(b)));
+    if (b > 0) m_queue.add(key_of_char(static_cast<uint8_t>(b)));
 }
 
 void TerminalPresenter::read_keys() {
@@ -371,17 +372,17 @@ void TerminalPresenter::read_keys() {
         if (got == KEY_CODE_YES) {
             if (m_escape_pending) {
                 m_escape_pending = false;
-                m_queue.add(bios_key::word(bios_key::esc, 27));
+                m_queue.add(key_of_char(27));
             }
             if (ch == KEY_RESIZE) {
                 m_resized = true;
                 continue;
             }
-            uint16_t key = key_for_curses_code(static_cast<int>(ch));
-            for (std::size_t i = 0; i < std::size(ctrl_keys) && key == 0; ++i)
+            KeyEvent key = key_for_curses_code(static_cast<int>(ch));
+            for (std::size_t i = 0; i < std::size(ctrl_keys) && !is_key(key); ++i)
                 if (m_ctrl_codes[i] > 0 && static_cast<int>(ch) == m_ctrl_codes[i])
-                    key = bios_key::extended(ctrl_keys[i].scan);
-            if (key != 0) m_queue.add(key);
+                    key = KeyEvent{ctrl_keys[i].key, 0, key_mod::ctrl};
+            if (is_key(key)) m_queue.add(key);
         } else {
             take_char(ch);
         }
@@ -389,7 +390,7 @@ void TerminalPresenter::read_keys() {
     // A lone Esc: curses has already waited for the rest of a sequence that did not come.
     if (m_escape_pending) {
         m_escape_pending = false;
-        m_queue.add(bios_key::word(bios_key::esc, 27));
+        m_queue.add(key_of_char(27));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "dos/present/cp437.h"
+#include "present/cp437.h"
 
 #include <array>
 

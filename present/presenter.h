@@ -1,16 +1,17 @@
 #pragma once
-// A presenter shows the text video memory and fills the BIOS keyboard buffer: the terminal
-// (ncursesw), headless (keys from --keys, nothing drawn) and the stream mode for pipes and
-// batch jobs (the output copied to standard output, keys from standard input).
+// A presenter shows a frame (the text screen's cells, or the graphics screen's colour
+// numbers through its palette) and reports what the user does as key events into the input
+// queue; each flavour turns them into its own key form. The terminal (ncursesw), the window
+// (SDL2), headless (keys from a script, nothing drawn) and the stream mode for pipes and
+// batch jobs (the output copied to standard output, keys from standard input). Both programs
+// use them.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "dos/text/key_buffer.h"
-#include "dos/text/text_screen.h"
+#include "core/console/text_screen.h"
+#include "core/platform/input_queue.h"
 #include "present/screen_image.h"
-
-struct DkqOptions;
 
 // A graphics screen as a presenter reads it: the colour numbers with their palette, and a
 // count that grows with every change of either, so that an unchanged screen is not redrawn.
@@ -32,12 +33,13 @@ public:
     virtual void changed(TextScreen const&) {}
     // Output has come to rest for now (a PRINT statement is done): a good moment to draw.
     virtual void at_rest(TextScreen const&) {}
-    // Moves keys that have already arrived into the buffer, without waiting.
-    virtual void poll_keys(TextScreen const&, KeyBuffer&) {}
+    // Reports the events that have already arrived, without waiting.
+    virtual void poll_input(TextScreen const&, InputQueue&) {}
     // The program waits for a key: show the screen as it is, then wait up to timeout_ms for
-    // keys and move them into the buffer. Returns false when no key can ever come (headless
-    // with the queue used up, end of standard input), so that the caller ends the run.
-    virtual bool wait_keys(TextScreen const& screen, KeyBuffer& keys, int timeout_ms) = 0;
+    // events and report them. Returns false when no event has come and none can ever come
+    // (headless with its keys used up, end of standard input), so that the caller ends the
+    // run.
+    virtual bool wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) = 0;
     virtual void bell() {}
     // Written output of the presenter's own (the stream) goes out now, before the run-time
     // writes a message of its own.
@@ -63,10 +65,6 @@ public:
     // True while a real terminal shows the screen: messages then belong on the screen.
     [[nodiscard]] virtual bool is_terminal() const { return false; }
 };
-
-// The presenter the options ask for: --headless; the stream mode with --stdio or when
-// standard output is no terminal; else the terminal.
-[[nodiscard]] std::unique_ptr<Presenter> make_presenter(DkqOptions const& options);
 
 // The individual presenters, for tests and for make_presenter.
 [[nodiscard]] std::unique_ptr<Presenter> make_headless_presenter(std::string const& keys);

@@ -1,55 +1,52 @@
-#include "dos/present/key_queue.h"
+#include "present/key_queue.h"
 
 #include <cctype>
 
-#include "dos/options.h"
-#include "dos/present/cp437.h"
-#include "dos/text/bios_keys.h"
+#include "core/platform/options_error.h"
+#include "present/cp437.h"
 
 namespace {
 
-struct NamedKey {
+struct KeyName {
     char const* name;
-    uint16_t key;
+    NamedKey key;
 };
 
-constexpr NamedKey named_keys[] = {
-    {"enter", bios_key::word(bios_key::enter, 13)},
-    {"esc", bios_key::word(bios_key::esc, 27)},
-    {"tab", bios_key::word(bios_key::tab, 9)},
-    {"backspace", bios_key::word(bios_key::backspace, 8)},
-    {"left", bios_key::extended(bios_key::left)},
-    {"right", bios_key::extended(bios_key::right)},
-    {"up", bios_key::extended(bios_key::up)},
-    {"down", bios_key::extended(bios_key::down)},
-    {"home", bios_key::extended(bios_key::home)},
-    {"end", bios_key::extended(bios_key::end)},
-    {"pgup", bios_key::extended(bios_key::pgup)},
-    {"pgdn", bios_key::extended(bios_key::pgdn)},
-    {"ins", bios_key::extended(bios_key::ins)},
-    {"del", bios_key::extended(bios_key::del)},
-    {"f11", bios_key::extended(bios_key::f11)},
-    {"f12", bios_key::extended(bios_key::f12)},
+constexpr KeyName key_names[] = {
+    {"enter", NamedKey::enter}, {"esc", NamedKey::esc},   {"tab", NamedKey::tab},   {"backspace", NamedKey::backspace},
+    {"left", NamedKey::left},   {"right", NamedKey::right}, {"up", NamedKey::up},   {"down", NamedKey::down},
+    {"home", NamedKey::home},   {"end", NamedKey::end},   {"pgup", NamedKey::pgup}, {"pgdn", NamedKey::pgdn},
+    {"ins", NamedKey::ins},     {"del", NamedKey::del},   {"f11", NamedKey::f11},   {"f12", NamedKey::f12},
 };
 
-int key_by_name(std::string name) {
+}  // namespace
+
+NamedKey named_key(std::string name) {
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (auto const& k : named_keys)
+    for (auto const& k : key_names)
         if (name == k.name) return k.key;
     if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
         int n = 0;
         for (std::size_t i = 1; i < name.size(); ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
+            if (!std::isdigit(static_cast<unsigned char>(name[i]))) return NamedKey::none;
             n = n * 10 + (name[i] - '0');
         }
-        if (n >= 1 && n <= 10) return bios_key::extended(static_cast<uint8_t>(bios_key::f1 + n - 1));
+        if (n >= 1 && n <= 10) return static_cast<NamedKey>(static_cast<int>(NamedKey::f1) + n - 1);
     }
-    return -1;
+    return NamedKey::none;
 }
 
-}  // namespace
+KeyEvent key_of_char(uint8_t ch) {
+    switch (ch) {
+    case 13: return {NamedKey::enter, 13, 0};
+    case 9: return {NamedKey::tab, 9, 0};
+    case 27: return {NamedKey::esc, 27, 0};
+    case 8: return {NamedKey::backspace, 8, 0};
+    default: return {NamedKey::none, ch, 0};
+    }
+}
 
-std::vector<uint16_t> parse_keys(std::string const& text) {
+std::vector<KeyEvent> parse_keys(std::string const& text) {
     KeyQueue queue;
     Utf8KeyDecoder decoder;
     std::size_t i = 0;
@@ -60,16 +57,16 @@ std::vector<uint16_t> parse_keys(std::string const& text) {
         decoder.finish();
         if (brace == std::string::npos) break;
         if (brace + 1 < text.size() && text[brace + 1] == '{') {
-            queue.add(bios_key::for_char('{'));
+            queue.add(key_of_char('{'));
             i = brace + 2;
             continue;
         }
         std::size_t close = text.find('}', brace);
         if (close == std::string::npos) throw OptionsError{"--keys: '{' without '}' (write {{ for a brace)"};
         std::string name = text.substr(brace + 1, close - brace - 1);
-        int key = key_by_name(name);
-        if (key < 0) throw OptionsError{"--keys: unknown key name {" + name + "}"};
-        queue.add(static_cast<uint16_t>(key));
+        NamedKey key = named_key(name);
+        if (key == NamedKey::none) throw OptionsError{"--keys: unknown key name {" + name + "}"};
+        queue.add(KeyEvent{key, 0, 0});
         i = close + 1;
     }
     return queue.take_all();
@@ -80,18 +77,18 @@ void Utf8KeyDecoder::key_for(char32_t u, KeyQueue& out) {
     m_after_cr = u == U'\r';
     switch (u) {
     case U'\n':
-        if (!was_cr) out.add(bios_key::word(bios_key::enter, 13));
+        if (!was_cr) out.add(key_of_char(13));
         return;
-    case U'\r': out.add(bios_key::word(bios_key::enter, 13)); return;
-    case 127: out.add(bios_key::word(bios_key::backspace, 8)); return;
+    case U'\r': out.add(key_of_char(13)); return;
+    case 127: out.add(key_of_char(8)); return;
     default: break;
     }
     if (u < 32) {
-        out.add(bios_key::for_char(static_cast<uint8_t>(u)));
+        out.add(key_of_char(static_cast<uint8_t>(u)));
         return;
     }
     int b = cp437::from_unicode(u);
-    if (b > 0) out.add(bios_key::for_char(static_cast<uint8_t>(b)));
+    if (b > 0) out.add(key_of_char(static_cast<uint8_t>(b)));
 }
 
 void Utf8KeyDecoder::put(char const* bytes, std::size_t n, KeyQueue& out) {

@@ -1,4 +1,4 @@
-#include "dos/text/text_screen.h"
+#include "core/console/text_screen.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <chrono>
 
-#include "dos/present/cp437.h"
-#include "dos/present/key_queue.h"
-#include "dos/present/presenter.h"
+#include "present/cp437.h"
+#include "present/key_queue.h"
+#include "present/presenter.h"
 
 namespace {
 
@@ -45,18 +45,18 @@ public:
         if (now - m_last_flush >= std::chrono::milliseconds(50)) flush();
     }
 
-    void poll_keys(TextScreen const&, KeyBuffer& keys) override {
-        m_queue.feed(keys);
-        if (keys.empty()) read_input(0);
-        m_queue.feed(keys);
+    void poll_input(TextScreen const&, InputQueue& events) override {
+        m_queue.feed(events);
+        if (events.empty()) read_input(0);
+        m_queue.feed(events);
     }
 
-    bool wait_keys(TextScreen const&, KeyBuffer& keys, int timeout_ms) override {
+    bool wait_input(TextScreen const&, InputQueue& events, int timeout_ms) override {
         flush();
-        m_queue.feed(keys);
-        if (keys.empty()) read_input(timeout_ms);
-        m_queue.feed(keys);
-        return !keys.empty() || !m_input_ended;
+        m_queue.feed(events);
+        if (events.empty()) read_input(timeout_ms);
+        m_queue.feed(events);
+        return !events.empty() || !m_input_ended;
     }
 
     void flush() override {

@@ -1,4 +1,4 @@
-#include "dos/present/presenter.h"
+#include "dos/presenter_choice.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
-#include "dos/present/screen_dump.h"
+#include "present/screen_dump.h"
 
 #include <cstdio>
 
-#include "dos/present/cp437.h"
+#include "present/cp437.h"
 
 std::string screen_text(TextScreen const& screen) {
     std::string out;

@@ -2,7 +2,7 @@
 // The text screen as files, for headless runs and tests.
 #include <string>
 
-#include "dos/text/text_screen.h"
+#include "core/console/text_screen.h"
 
 // All 25 rows as UTF-8, code page 437 shown as Unicode, trailing blanks removed, LF after
 // every row.
