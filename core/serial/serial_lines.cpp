@@ -36,7 +36,8 @@ int64_t line_time_ms(uint32_t speed, std::size_t n) {
 }
 
 bool claim_line(Runtime& rt, int port) {
-    if (!valid_port(port)) return false;
+    // A port holds one line: a second claim is refused, never a replacement of the first.
+    if (!valid_port(port) || rt.serial.lines[port] != nullptr) return false;
     std::string const& device = rt.serial.devices[port];
     if (device.empty() || !rt.serial.opener) {
         rt.serial.lines[port] = std::make_unique<NullSerialLine>();

@@ -138,6 +138,18 @@ TEST(ComChannel, CloseReleasesThePortAndOpenClaimsItAgain) {
     EXPECT_EQ(t.r.p.rt.com1fcb[0], 255);
 }
 
+TEST(ComChannel, ChainKeepsThePortBoundToItsChannel) {
+    ComRun t;
+    t.r.p.write_listing(".vars int=9 long=9 single=9 string=9\n  SETFILE #1\n  FPRINT \"after\"\n" +
+                            com_open("COM1:", 2) + "  END\n",
+                        "SECOND.EXE");
+    EXPECT_EQ(t.run(com_open("COM1:", 1) + "  CHAIN \"SECOND.EXE\""), RunEnd::run_error);
+    EXPECT_EQ(t.r.p.number, 1u);  // the port is still in use by file 1
+    EXPECT_EQ(t.com1->sent_text(), "after\n");
+    EXPECT_EQ(t.com1->opens, 1);
+    EXPECT_EQ(t.r.p.rt.com1fcb[0], 0);
+}
+
 TEST(ComChannel, BothPortsAtOnce) {
     ComRun t;
     ASSERT_EQ(t.run(com_open("COM1:", 1) + com_open("COM2:", 2) + "  SETFILE #2\n  FPRINT \"two\"\n  SETFILE #1\n"
