@@ -267,6 +267,12 @@ void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> con
 
 std::string dos_curdir(Runtime& rt, int drive) { return dos_current_directory(drives(rt), drive); }
 
+std::string host_file_path(Runtime& rt, std::string const& dos_name) {
+    if (dos_device(dos_name) != DosDevice::none) return device_path().host;
+    HostPath p = resolve_dos_path(drives(rt), dos_name);
+    return p.ok ? p.host : std::string();
+}
+
 void rtopen(Runtime& rt, uint8_t opcode) {
     Text name;
     eval_string(rt, opcode, name);

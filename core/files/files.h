@@ -32,6 +32,11 @@ void sound_finish(Runtime& rt);
 void putsbuffer(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarraye, uint8_t const* chars, uint32_t len,
                 uint8_t opcode);
 
+// The host file a DOS file name stands for, found as OPEN finds it (drive mappings, 8.3
+// aliases, the private directory of a sandboxed run); a device name gives /dev/null, a
+// name no host file can carry gives "".
+[[nodiscard]] std::string host_file_path(Runtime& rt, std::string const& dos_name);
+
 // The entry whose usernumber is `number`, or null.
 [[nodiscard]] fcblayout* find_fcb(Runtime& rt, int16_t number);
 

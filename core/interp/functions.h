@@ -38,8 +38,8 @@
     FN(38, SIN, rtfsin, "O")                  \
     FN(39, TAN, rtftan, "O")                  \
     FN(40, ATN, rtfatn, "O")                  \
-    FN(41, BITMAPH, fn_notyet, "OO")          \
-    FN(42, BITMAPC, fn_notyet, "OO")          \
+    FN(41, BITMAPH, rtfbitmaph, "OO")         \
+    FN(42, BITMAPC, rtfbitmapc, "OO")         \
     FN(100, INKEY$, rtfinkey, "")             \
     FN(101, CHR$, rtfchr, "O")                \
     FN(102, RIGHT$, rtfright, "OO")           \

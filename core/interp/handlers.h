@@ -1,6 +1,7 @@
 #pragma once
 // Every statement and function handler named in the statement and function tables.
 // Each subsystem declares its handlers in its own header, included here.
+#include "core/bitmaps/bitmaps.h"
 #include "core/builtins/builtins.h"
 #include "core/console/console.h"
 #include "core/files/files.h"

@@ -53,8 +53,8 @@
     OP(32, PALETTE, rtpalette, "EE")                     \
     OP(33, RANDOMIZE, rtrandomize, "E")                  \
     OP(34, SELECTFONT, rtselectfont, "E")                \
-    OP(35, LOADBITMAP, notyet, "EEEEEEEEEEE")            \
-    OP(36, STOREBITMAP, notyet, "EEEEEEEE")              \
+    OP(35, LOADBITMAP, rtloadbitmap, "EEEEEEEEEEE")      \
+    OP(36, STOREBITMAP, rtstorebitmap, "EEEEEEEE")       \
     OP(37, SHELL, rtshell, "E")                          \
     OP(38, SOUND, rtsound_stmt, "EE")                    \
     OP(39, CREATEBITMAP, rtcreatebitmap, "EEEE")         \

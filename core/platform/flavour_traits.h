@@ -46,6 +46,17 @@ struct FlavourTraits {
     uint32_t free_memory = 0;
     int16_t ostype = 0;
 
+    // LOADBITMAP. A rectangle reaching past the image's right or bottom edge is cut at it
+    // (false: only lengths larger than the image are cut); thinning by an odd factor drops a
+    // column; of two equally near mode colours the higher number wins (false: the lower);
+    // colorconvert takes table indexes modulo bitmap_identity_modulo as colour numbers; a
+    // file without a colour table is refused in a mode of at most 256 colours.
+    bool bitmap_cuts_start_plus_length = true;
+    bool bitmap_odd_thinning_one_less = true;
+    bool bitmap_ties_to_higher = false;
+    uint16_t bitmap_identity_modulo = 16;
+    bool bitmap_needs_table_in_palette_modes = false;
+
     // Statements between two polls of the flavour (messages, mouse, the sound queue) and of
     // the stops.
     uint32_t poll_interval = 4096;
@@ -85,6 +96,11 @@ inline constexpr FlavourTraits windows_traits = [] {
     t.mouse_on_restores_cursor = false;
     t.cell_size_from_image = true;
     t.chain_keeps_main_surface = true;
+    t.bitmap_cuts_start_plus_length = false;
+    t.bitmap_odd_thinning_one_less = false;
+    t.bitmap_ties_to_higher = true;
+    t.bitmap_identity_modulo = 256;
+    t.bitmap_needs_table_in_palette_modes = true;
     t.free_memory = 16u * 1024u * 1024u;
     t.ostype = 2;
     return t;

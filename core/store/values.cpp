@@ -88,6 +88,7 @@ double read_numeric_element(Runtime& rt, uint8_t t, uint32_t at) {
 }
 
 void write_int_element(Runtime& rt, uint32_t at, int16_t v) { write_i16(rt, at, v); }
+void write_long_element(Runtime& rt, uint32_t at, int32_t v) { write_u32(rt, at, static_cast<uint32_t>(v)); }
 
 double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sarraye) {
     if (text != nullptr) text->len = 0;

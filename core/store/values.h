@@ -66,6 +66,7 @@ void putdata(Runtime& rt, uint8_t t, uint16_t index, double value);
 // Array element access by byte offset in freespace (little-endian, as the variable tables).
 [[nodiscard]] double read_numeric_element(Runtime& rt, uint8_t t, uint32_t at);
 void write_int_element(Runtime& rt, uint32_t at, int16_t v);
+void write_long_element(Runtime& rt, uint32_t at, int32_t v);
 
 // The length getdata would deliver for a string operand, without copying its text (LEN).
 // Numeric operands give 0. Subscripts and function arguments are read as getdata reads them.
