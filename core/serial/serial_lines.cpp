@@ -45,7 +45,10 @@ bool claim_line(Runtime& rt, int port) {
         std::string reason;
         StopQuery stopped = [&rt] { return *rt.attention != 0; };
         rt.serial.lines[port] = rt.serial.opener(device, stopped, reason);
-        stop_if_asked(rt);
+        if (*rt.attention != 0) {
+            release_line(rt, port);  // no channel will hold it: give it up before the run ends
+            handle_attention(rt);
+        }
         if (rt.serial.lines[port] == nullptr) {
             std::fprintf(stderr, "dkqrun: COM%d: cannot open %s: %s\n", port + 1, device.c_str(), reason.c_str());
             return false;
