@@ -96,6 +96,32 @@ void walk_ellipse(int64_t rx, int64_t ry, Put&& put) {
     });
 }
 
+// A whole circle: the midpoint walk of one octant, mirrored eightfold. When the circle lies
+// inside the clip, the pixels are written without a test each.
+void walk_circle(int64_t radius, Raster& r, Point centre, uint8_t colour) {
+    Rect const clip = r.clip();
+    Framebuffer& fb = r.framebuffer();
+    int64_t const cx = centre.x, cy = centre.y;
+    bool const inside = cx - radius >= clip.left && cx + radius <= clip.right && cy - radius >= clip.top &&
+                        cy + radius <= clip.bottom;
+    auto put = [&](int64_t x, int64_t y) {
+        if (!inside && (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom)) return;
+        fb.row(static_cast<int32_t>(y))[x] = colour;
+    };
+    int64_t x = radius, y = 0, err = 1 - radius;
+    while (x >= y) {
+        put(cx + x, cy + y), put(cx - x, cy + y), put(cx + x, cy - y), put(cx - x, cy - y);
+        put(cx + y, cy + x), put(cx - y, cy + x), put(cx + y, cy - x), put(cx - y, cy - x);
+        ++y;
+        if (err < 0) {
+            err += 2 * y + 1;
+        } else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
+    }
+}
+
 bool in_sweep(double a, Sweep const& s) { return s.full || (a >= s.start && a <= s.end) || a + 360.0 <= s.end; }
 
 }  // namespace
@@ -105,6 +131,10 @@ bool in_sweep(double a, Sweep const& s) { return s.full || (a >= s.start && a <=
 ArcEnds arc_ends(Point centre, int32_t rx, int32_t ry, int32_t start_deg, int32_t end_deg) {
     int64_t const arx = clamp_radius(rx), ary = clamp_radius(ry);
     Sweep const s = sweep_of(start_deg, end_deg);
+    if (s.full) {  // both ends at angle 0, the rightmost point
+        Point const p{static_cast<int32_t>(centre.x + arx), centre.y};
+        return {centre, p, p};
+    }
     double best_start = 1e9, best_end = 1e9;
     Point start = centre, end = centre;
     auto distance = [](double a, double b) {
@@ -139,7 +169,11 @@ void draw_arc(Raster& r, Point centre, int32_t rx, int32_t ry, int32_t start_deg
         r.pixel(p.x, p.y, colour);
         return;
     }
-    walk_ellipse(arx, ary, put);
+    if (s.full && arx == ary) {
+        walk_circle(arx, r, centre, colour);
+    } else {
+        walk_ellipse(arx, ary, put);
+    }
     r.framebuffer().mark_changed();
 }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -33,6 +36,26 @@ void put_row(uint8_t* dst, uint8_t const* src, uint32_t c0, uint32_t c1) {
             *dst = combine<M>(*dst, src[c >> 1] & 0x0F, mask);
             ++dst, ++c;
         }
+#if defined(__SSE2__)
+        // 32 pixels from 16 bytes at a time: the high halves and the low halves split, then
+        // interleaved back into pixel order.
+        __m128i const low_bits = _mm_set1_epi8(0x0F);
+        auto combine16 = [&](uint8_t* at, __m128i v) {
+            __m128i* d = reinterpret_cast<__m128i*>(at);
+            if constexpr (M == WriteMode::inverted) v = _mm_andnot_si128(v, low_bits);
+            if constexpr (M == WriteMode::and_) v = _mm_and_si128(_mm_loadu_si128(d), v);
+            if constexpr (M == WriteMode::or_) v = _mm_or_si128(_mm_loadu_si128(d), v);
+            if constexpr (M == WriteMode::xor_) v = _mm_xor_si128(_mm_loadu_si128(d), v);
+            _mm_storeu_si128(d, v);
+        };
+        for (; c + 31 <= c1; c += 32, dst += 32) {
+            __m128i const packed = _mm_loadu_si128(reinterpret_cast<__m128i const*>(src + (c >> 1)));
+            __m128i const hi = _mm_and_si128(_mm_srli_epi16(packed, 4), low_bits);
+            __m128i const lo = _mm_and_si128(packed, low_bits);
+            combine16(dst, _mm_unpacklo_epi8(hi, lo));
+            combine16(dst + 16, _mm_unpackhi_epi8(hi, lo));
+        }
+#endif
         for (; c + 1 <= c1; c += 2, dst += 2) {
             uint8_t const b = src[c >> 1];
             dst[0] = combine<M>(dst[0], b >> 4, mask);
@@ -124,4 +147,70 @@ bool put_image(Raster& r, Point at, std::span<uint8_t const> block, int bits_per
     else
         put_any<4>(r, at, data, s.width, s.height, mode);
     return true;
+}
+
+void unpack_image(std::span<uint8_t const> block, int bits_per_pixel, std::vector<uint8_t>& pixels) {
+    ImageSize const s = image_header(block);
+    pixels.resize(size_t{s.width} * s.height);
+    size_t const row_bytes = image_row_bytes(s.width, bits_per_pixel);
+    uint8_t const* src = block.data() + image_header_bytes;
+    uint8_t* out = pixels.data();
+    for (uint32_t y = 0; y < s.height; ++y, src += row_bytes, out += s.width) {
+        if (bits_per_pixel == 1)
+            put_row<1, WriteMode::copy>(out, src, 0, s.width - 1);
+        else
+            put_row<4, WriteMode::copy>(out, src, 0, s.width - 1);
+    }
+}
+
+namespace {
+
+template <WriteMode M>
+void combine_bytes(uint8_t* __restrict dst, uint8_t const* __restrict src, size_t n, uint8_t mask) {
+    size_t i = 0;
+    if constexpr (M == WriteMode::copy) {
+        std::memcpy(dst, src, n);
+        return;
+    }
+#if defined(__SSE2__)
+    __m128i const m = _mm_set1_epi8(static_cast<char>(mask));
+    auto one = [&](size_t at) {
+        __m128i* d = reinterpret_cast<__m128i*>(dst + at);
+        __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(src + at));
+        if constexpr (M == WriteMode::inverted) v = _mm_andnot_si128(v, m);
+        if constexpr (M == WriteMode::and_) v = _mm_and_si128(_mm_loadu_si128(d), v);
+        if constexpr (M == WriteMode::or_) v = _mm_or_si128(_mm_loadu_si128(d), v);
+        if constexpr (M == WriteMode::xor_) v = _mm_xor_si128(_mm_loadu_si128(d), v);
+        _mm_storeu_si128(d, v);
+    };
+    for (; i + 64 <= n; i += 64) one(i), one(i + 16), one(i + 32), one(i + 48);
+    for (; i + 16 <= n; i += 16) one(i);
+#endif
+    for (; i < n; ++i) dst[i] = combine<M>(dst[i], src[i], mask);
+}
+
+template <WriteMode M>
+void put_pixel_rows(Raster& r, Point at, uint8_t const* pixels, uint32_t w, uint32_t h, uint8_t mask) {
+    Rect const vis = Rect{at.x, at.y, static_cast<int32_t>(at.x + int64_t{w} - 1),
+                          static_cast<int32_t>(at.y + int64_t{h} - 1)}
+                         .intersected(r.clip());
+    if (vis.empty()) return;
+    size_t const n = static_cast<size_t>(vis.right - vis.left + 1);
+    for (int32_t y = vis.top; y <= vis.bottom; ++y) {
+        uint8_t const* src = pixels + static_cast<size_t>(y - at.y) * w + (vis.left - at.x);
+        combine_bytes<M>(r.framebuffer().row(y) + vis.left, src, n, mask);
+    }
+    r.framebuffer().mark_changed();
+}
+
+}  // namespace
+
+void put_pixels(Raster& r, Point at, uint8_t const* pixels, uint32_t w, uint32_t h, WriteMode mode, uint8_t mask) {
+    switch (mode) {
+    case WriteMode::copy: return put_pixel_rows<WriteMode::copy>(r, at, pixels, w, h, mask);
+    case WriteMode::inverted: return put_pixel_rows<WriteMode::inverted>(r, at, pixels, w, h, mask);
+    case WriteMode::and_: return put_pixel_rows<WriteMode::and_>(r, at, pixels, w, h, mask);
+    case WriteMode::or_: return put_pixel_rows<WriteMode::or_>(r, at, pixels, w, h, mask);
+    case WriteMode::xor_: return put_pixel_rows<WriteMode::xor_>(r, at, pixels, w, h, mask);
+    }
 }

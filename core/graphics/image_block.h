@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/graphics/raster.h"
 
@@ -38,3 +39,11 @@ void get_image(Raster const& r, Rect area, int bits_per_pixel, std::span<uint8_t
 // Draws a block with its top left at `at`, combined with the screen by `mode`, clipped.
 // Returns false (and draws nothing) when `block` is shorter than its header says.
 bool put_image(Raster& r, Point at, std::span<uint8_t const> block, int bits_per_pixel, WriteMode mode);
+
+// The same block as one byte a pixel (width * height bytes, rows top to bottom), for drawing
+// one block many times: unpacked once, each drawing is then a plain combination of bytes.
+// Precondition: `block` is as long as its header says.
+void unpack_image(std::span<uint8_t const> block, int bits_per_pixel, std::vector<uint8_t>& pixels);
+// Draws `pixels` (w * h bytes) with its top left at `at`, combined by `mode`, clipped; the
+// inverted copy keeps the bits of `mask`.
+void put_pixels(Raster& r, Point at, uint8_t const* pixels, uint32_t w, uint32_t h, WriteMode mode, uint8_t mask);

@@ -1,5 +1,7 @@
 #include "dos/graphics/bgi.h"
 
+#include <cstring>
+
 #include "core/graphics/colour_tables.h"
 #include "core/graphics/glyphs.h"
 #include "core/graphics/rom_fonts.h"
@@ -88,8 +90,10 @@ void Bgi::bar3d(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_
 void Bgi::ellipse(int32_t x, int32_t y, int32_t stangle, int32_t endangle, int32_t xradius, int32_t yradius) {
     Raster r = raster();
     draw_arc(r, {x, y}, xradius, yradius, stangle, endangle, m_colour);
-    m_arc = arc_ends({x, y}, xradius, yradius, stangle, endangle);
+    m_arc = {{x, y}, stangle, endangle, xradius, yradius};
 }
+
+ArcEnds Bgi::getarccoords() const { return arc_ends(m_arc.centre, m_arc.rx, m_arc.ry, m_arc.start, m_arc.end); }
 
 void Bgi::floodfill(int32_t x, int32_t y, int32_t border) {
     Raster r = raster();
@@ -107,8 +111,20 @@ void Bgi::getimage(int32_t left, int32_t top, int32_t right, int32_t bottom, std
 }
 
 bool Bgi::putimage(int32_t left, int32_t top, std::span<uint8_t const> block, WriteMode op) {
+    ImageSize const s = image_header(block);
+    if (block.size() < image_header_bytes || block.size() < image_size(s.width, s.height, bits_per_pixel()))
+        return false;
+    block = block.first(image_size(s.width, s.height, bits_per_pixel()));
+    bool const same = m_put_bits == bits_per_pixel() && m_put_block.size() == block.size() &&
+                      std::memcmp(m_put_block.data(), block.data(), block.size()) == 0;
+    if (!same) {
+        m_put_block.assign(block.begin(), block.end());
+        m_put_bits = bits_per_pixel();
+        unpack_image(block, m_put_bits, m_put_pixels);
+    }
     Raster r = raster();
-    return put_image(r, {left, top}, block, bits_per_pixel(), op);
+    put_pixels(r, {left, top}, m_put_pixels.data(), s.width, s.height, op, static_cast<uint8_t>(m_colours - 1));
+    return true;
 }
 
 void Bgi::setbkcolor(int32_t c) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/graphics/ellipse.h"
 #include "core/graphics/flood_fill.h"
@@ -68,7 +69,7 @@ public:
     void bar3d(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t depth, bool topflag);
     // Angles in degrees; getarccoords gives the centre and end points of the last one.
     void ellipse(int32_t x, int32_t y, int32_t stangle, int32_t endangle, int32_t xradius, int32_t yradius);
-    [[nodiscard]] ArcEnds getarccoords() const { return m_arc; }
+    [[nodiscard]] ArcEnds getarccoords() const;
     void floodfill(int32_t x, int32_t y, int32_t border);
 
     // Image blocks (core/graphics/image_block.h) in the mode's pixel size.
@@ -107,7 +108,15 @@ private:
     Point m_cp;
     uint8_t m_colour = 15;
     FillStyle m_fill = FillStyle::solid(15);
-    ArcEnds m_arc;
+    // The last arc; its end points are worked out only when asked for.
+    struct {
+        Point centre;
+        int32_t start = 0, end = 0, rx = 0, ry = 0;
+    } m_arc;
     std::array<int, 16> m_registers{};   // palette registers
     std::array<Rgb, 256> m_dac{};        // colour registers of the 480-line screen
+    // The block PUT drew last, as it was and unpacked: a program that puts one sprite again
+    // and again has it unpacked once.
+    std::vector<uint8_t> m_put_block, m_put_pixels;
+    int m_put_bits = 0;
 };

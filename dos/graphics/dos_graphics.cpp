@@ -251,9 +251,11 @@ void DosGraphics::circle(Runtime& rt, CircleOperands const& op) {
         g.setfillpattern(all_ones, op.colour);
     }
     g.ellipse(centre.x, centre.y, degrees(start, false), degrees(end, true), rx, ry);
-    ArcEnds const ends = g.getarccoords();
-    if (pie_start) g.line(ends.start, centre);
-    if (pie_end) g.line(ends.end, centre);
+    if (pie_start || pie_end) {
+        ArcEnds const ends = g.getarccoords();
+        if (pie_start) g.line(ends.start, centre);
+        if (pie_end) g.line(ends.end, centre);
+    }
     if (named) g.setcolor(saved);
     g.moveto(centre.x, centre.y);
 }
