@@ -37,8 +37,9 @@ std::string program_of(std::string const& name, int mode) {
     std::stringstream ss;
     ss << in.rdbuf();
     std::string text = ss.str();
-    std::string const mark = "#MODE";
-    text.replace(text.find(mark), mark.size(), "#" + std::to_string(mode));
+    // The programs are written for mode 12; the test runs them in each mode.
+    std::string const mark = "SCREEN #12,";
+    text.replace(text.find(mark), mark.size(), "SCREEN #" + std::to_string(mode) + ",");
     if (mode != 2) return text;
     // COLOR is an error in the 2-colour mode: those lines are left out there.
     std::string kept, line;
