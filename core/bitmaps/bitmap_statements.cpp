@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/builtins/scratch.h"
 #include "core/files/dos_paths.h"
 #include "core/files/files.h"
+#include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
@@ -48,6 +51,18 @@ public:
 private:
     Runtime& m_rt;
 };
+
+// A stop between two rows ends the statement at once (the file is closed on the way out).
+std::function<void()> stop_check(Runtime& rt) {
+    return [&rt] {
+        if (*rt.attention != 0) handle_attention(rt);
+    };
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // The target of BITMAPH and BITMAPC: a long array element and the end of its array.
 struct LongTarget {
@@ -123,7 +138,7 @@ void rtloadbitmap(Runtime& rt, uint8_t opcode) {
     bmp::LoadRequest const q{v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
 
     std::string host = host_file_path(rt, dos_name_of(name));
-    std::FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
+    OpenFile f(host.empty() ? nullptr : std::fopen(host.c_str(), "rb"));
     // A file that cannot be opened has no B, M either.
     if (f == nullptr) return displayrterror(rt, bmp::number(bmp::Error::not_bmp));
 
@@ -133,16 +148,17 @@ void rtloadbitmap(Runtime& rt, uint8_t opcode) {
     rules.odd_thinning_one_less = tr.bitmap_odd_thinning_one_less;
     rules.y_offset = rt.menuoffsetybits;
     rules.refuse_without_table = tr.bitmap_needs_table_in_palette_modes && rt.gfx.topcolorf < 257;
+    rules.row_check = stop_check(rt);
     std::vector<Rgb> const colours = mode_colours(rt);
     bmp::ModeColours const mode{colours, tr.bitmap_ties_to_higher ? bmp::TieRule::highest_wins : bmp::TieRule::lowest_wins,
                                 tr.bitmap_identity_modulo};
     bmp::Error e;
     {
         PointerHidden hidden(rt);
-        BmpInput in(f);
+        BmpInput in(f.get());
         e = bmp::load_onto(in, q, rules, mode, rt.gfx.screen);
     }
-    std::fclose(f);
+    f.reset();
     if (e != bmp::Error::none) displayrterror(rt, bmp::number(e));
 }
 
@@ -162,6 +178,7 @@ void rtstorebitmap(Runtime& rt, uint8_t opcode) {
     bmp::StoreRules rules;
     rules.bits = rt.gfx.topcolorf <= 16 ? 4 : 8;
     rules.y_offset = rt.menuoffsetybits;
+    rules.row_check = stop_check(rt);
     bmp::Error e;
     {
         PointerHidden hidden(rt);

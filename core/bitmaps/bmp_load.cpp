@@ -85,6 +85,7 @@ Error draw_bitmap(BmpInput& in, Header const& h, LoadRequest const& q, LoadRules
     int64_t kept = 0;          // rows read past the skipped ones, for thinning
     int64_t const top = static_cast<int64_t>(q.displayy) + rules.y_offset;
     for (int64_t i = 0; i < s.rows_read; ++i) {
+        if (rules.row_check) rules.row_check();
         if (Error e = reader.next_row(); e != Error::none) return e;
         if (skip > 0) {
             --skip;

@@ -8,6 +8,7 @@
 // "output" columns and rows count the stretched or thinned image; "target" positions are
 // pixels of the drawing target.
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "core/bitmaps/bmp_colours.h"
@@ -35,6 +36,9 @@ struct LoadRules {
     int y_offset = 0;
     // Windows in a mode of at most 256 colours: a file without a colour table is refused.
     bool refuse_without_table = false;
+    // Called before every row is read, so that a stop (Ctrl-Break, SIGTERM, the time limit)
+    // ends even the load of a huge file at once; it ends the load by throwing.
+    std::function<void()> row_check;
 };
 
 // A target of `width` x `height` pixels that receives visible pieces of output rows:

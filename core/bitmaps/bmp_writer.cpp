@@ -109,6 +109,7 @@ bool write_bitmap(std::FILE* f, Framebuffer const& fb, StoreRequest const& q_in,
     std::vector<uint8_t> pixels(static_cast<std::size_t>(q.xlen));
     std::vector<uint8_t> out;
     for (int r = 1; r <= q.ylen; ++r) {
+        if (rules.row_check) rules.row_check();
         int y = q.ystart + rules.y_offset + q.ylen - r;
         uint8_t const mask = nibbles ? 15 : 255;
         for (int i = 0; i < q.xlen; ++i) pixels[static_cast<std::size_t>(i)] = fb.pixel(q.xstart + i, y) & mask;
@@ -154,7 +155,14 @@ Error store_bitmap(std::string const& host_path, Framebuffer const& fb, StoreReq
         ::unlink(temp.c_str());
         return Error::write_fails;
     }
-    bool ok = write_bitmap(f, fb, q, rules, colours);
+    bool ok = false;
+    try {
+        ok = write_bitmap(f, fb, q, rules, colours);
+    } catch (...) {
+        std::fclose(f);
+        ::unlink(temp.c_str());
+        throw;
+    }
     ok = std::fclose(f) == 0 && ok;
     if (ok && std::rename(temp.c_str(), host_path.c_str()) == 0) return Error::none;
     ::unlink(temp.c_str());

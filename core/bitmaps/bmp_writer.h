@@ -6,6 +6,7 @@
 // half-written file under the name the program gave (nor removes the file it had).
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct StoreRequest {
 struct StoreRules {
     int bits = 4;      // 4 when the mode has at most 16 colours, else 8
     int y_offset = 0;  // rows added to every screen row read (DOS: the menu bar's pixel rows)
+    // Called before every row is written, so that a stop ends a huge store at once; it ends
+    // the store by throwing, and the temporary file is removed on the way out.
+    std::function<void()> row_check;
 };
 
 // One row of pixel values (colour numbers; 0..15 for RLE4) run-length encoded, appended to

@@ -272,3 +272,46 @@ TEST(StoreBitmap, AFileThatCannotBeMadeIs1037) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Stopped {};
+
+// A stop between two rows ends the store at once: the old file stays, no temporary is left.
+TEST(StoreBitmap, AStopPartWayLeavesTheOldFileAndNoOther) {
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/PIC.BMP";
+    std::ofstream(path) << "old contents";
+    Framebuffer fb = screen(64, 48, pattern);
+    for (int code : {0, 1}) {
+        bmp::StoreRules rules;
+        int rows = 0;
+        rules.row_check = [&rows] {
+            if (++rows == 10) throw Stopped{};
+        };
+        EXPECT_THROW((void)bmp::store_bitmap(path, fb, bmp::StoreRequest{0, 0, 64, 48, code}, rules, standard_colours),
+                     Stopped);
+        EXPECT_EQ(rows, 10);
+        EXPECT_EQ(slurp(path), "old contents");
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"PIC.BMP"});
+    }
+}
+
+// ... and a load at once, with the rows before it drawn.
+TEST(StoreBitmap, AStopPartWayThroughALoadKeepsTheRowsBefore) {
+    Framebuffer fb = screen(64, 48, pattern);
+    Bytes f = store(fb, bmp::StoreRequest{0, 0, 64, 48, 1});
+    Framebuffer back(64, 48);
+    back.fill(99);
+    bmp::LoadRules rules;
+    int rows = 0;
+    rules.row_check = [&rows] {
+        if (++rows == 6) throw Stopped{};
+    };
+    BmpInput in(f);
+    EXPECT_THROW((void)bmp::load_onto(in, bmp::LoadRequest{0, -1, 0, 0, 64, 48, 0, 0, 0}, rules, dos_mode(), back),
+                 Stopped);
+    for (int y = 0; y < 48; ++y) EXPECT_EQ(back.pixel(3, y), y >= 43 ? fb.pixel(3, y) : 99) << y;
+}
+
+}  // namespace
