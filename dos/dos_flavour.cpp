@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "core/console/console.h"
 #include "core/console/coordinates.h"
@@ -52,10 +51,16 @@ DosFlavour::~DosFlavour() {
 
 void DosFlavour::set_presenter(std::unique_ptr<Presenter> presenter) {
     m_presenter = std::move(presenter);
+    m_presenter->set_stop(m_stop);
     m_text.set_presenter(m_presenter.get());
 }
 
 void DosFlavour::attach(Runtime& rt) { m_text.set_events(&rt.events); }
+
+void DosFlavour::set_stop(StopSource stop) {
+    m_stop = stop;
+    m_presenter->set_stop(stop);
+}
 
 void DosFlavour::kqerror(Runtime& rt, unsigned number) {
     m_presenter->flush();
@@ -65,6 +70,7 @@ void DosFlavour::kqerror(Runtime& rt, unsigned number) {
 void DosFlavour::report_runtime_error(Runtime& rt, unsigned number, unsigned position) {
     std::string report = " runtime error " + std::to_string(number) + " at " + std::to_string(position) + " \n";
     std::string wait_text = "\n Waiting for input... ";
+    m_presenter->set_stop(stop_source(rt));
     if (m_presenter->is_terminal()) {
         // DOS wrote the report at the cursor, on the text screen, and waited for a key there.
         for (std::string const* s : {&report, &wait_text})
@@ -78,7 +84,7 @@ void DosFlavour::report_runtime_error(Runtime& rt, unsigned number, unsigned pos
     m_presenter->flush();
     rt.host->write_stdout(report);
     rt.host->write_stdout(wait_text);
-    rt.host->wait_for_key();
+    rt.host->wait_for_key(stop_source(rt));
 }
 
 void DosFlavour::cleanup(Runtime& rt) {
@@ -287,6 +293,7 @@ int DosFlavour::getonechar(Runtime& rt) {
 
 void DosFlavour::wait_for_input(Runtime& rt) {
     if (*rt.attention != 0) handle_attention(rt);
+    m_presenter->set_stop(stop_source(rt));
     // Scripted mouse events are taken by the polls of the waiting loop; a pause holds all.
     if (m_script.mouse_at_front()) {
         if (gui_of(rt).mousestate == 0) feed_script(rt);
@@ -294,8 +301,8 @@ void DosFlavour::wait_for_input(Runtime& rt) {
     }
     if (int left = m_script.hold_left_ms(); left > 0) {
         m_presenter->at_rest(m_text.screen);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, key_wait_slice_ms)));
-        if (*rt.attention != 0) handle_attention(rt);
+        if (sleep_or_stop(stop_source(rt), std::chrono::milliseconds(std::min(left, key_wait_slice_ms))))
+            handle_attention(rt);
         return;
     }
     feed_script(rt);

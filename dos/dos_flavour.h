@@ -7,6 +7,7 @@
 
 #include "core/gui/mouse_driver.h"
 #include "core/platform/flavour.h"
+#include "core/platform/stop_wait.h"
 #include "dos/serial/uart_driver.h"
 #include "dos/graphics/dos_graphics.h"
 #include "dos/text/dos_text.h"
@@ -80,6 +81,8 @@ public:
 
     // Set-up before the run.
     void set_presenter(std::unique_ptr<Presenter> presenter);
+    // What the presenter's waits watch for a stop (the run's attention and wake pipe).
+    void set_stop(StopSource stop);
     void set_printer_path(std::string path) { m_printer.set_path(std::move(path)); }
     // When the run ends, the text screen (UTF-8) and its attributes (hex) go to these files.
     void set_dumps(std::string screen_file, std::string attribute_file) {
@@ -117,6 +120,7 @@ private:
     FilePrinter m_printer{"PRN.TXT", "dkqrun"};
     std::string m_screen_dump, m_attr_dump;
     bool m_cleaned_up = false;
+    StopSource m_stop;
 };
 
 // Sets the console of a dkqrun run up from its options: presenter, printer file, dumps.

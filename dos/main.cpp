@@ -1,17 +1,23 @@
 // dkqrun: the DOS-flavoured run-time. Loads a program file, runs it, and ends with the
 // program's exit code: 0 after a normal end, the error number (the OS keeps its low 8 bits)
-// after a start-up or run-time error, 130 after Ctrl-Break, 143 after SIGTERM, 124 when the
-// time limit ran out.
-#include <csignal>
-#include <exception>
-#include <string>
-#include <cstdio>
-#include <cstdlib>
+// after a start-up or run-time error, 130 after Ctrl-Break, 143 after SIGTERM, 129 after
+// SIGHUP, 131 after SIGQUIT, 124 when the time limit ran out, 141 when standard output was
+// closed by its reader and 74 when it cannot be written. Every one of these ends through
+// cleanup: the program's files are closed and flushed and the terminal is given back.
+#include <fcntl.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
 #include "core/files/files.h"
 #include "core/image/loader.h"
+#include "core/interp/attention.h"
 #include "core/interp/execute.h"
 #include "core/interp/run_error.h"
 #include "core/platform/serial_devices.h"
@@ -24,27 +30,63 @@
 namespace {
 
 // Signals can only reach the run through a flag: the handlers set it, the interpreter looks
-// at it at its loop points. This is the one piece of process-wide state, and it lives here,
-// at the host boundary.
+// at it at its loop points, and a byte in the wake pipe ends every wait at once. This is the
+// one piece of process-wide state, and it lives here, at the host boundary.
 volatile std::sig_atomic_t g_attention = 0;
+int g_wake_read = -1, g_wake_write = -1;
 
-extern "C" void on_signal(int sig) {
-    g_attention = sig == SIGINT ? attention_break : sig == SIGTERM ? attention_term : attention_time_limit;
+int attention_of(int sig) {
+    switch (sig) {
+    case SIGINT: return attention_break;
+    case SIGTERM: return attention_term;
+    case SIGHUP: return attention_hangup;
+    case SIGQUIT: return attention_quit;
+    default: return attention_time_limit;  // SIGALRM
+    }
 }
 
+extern "C" void on_stop_signal(int sig) {
+    // The first stop decides the exit code; a later one (SIGHUP after SIGTERM) only wakes.
+    if (g_attention == 0) g_attention = attention_of(sig);
+    wake_waits(g_wake_write);
+}
+
+// SIGPIPE and SIGXFSZ are caught, not ignored, so that the write that met them fails with
+// EPIPE or EFBIG and is reported as a write error, and a SHELL child still starts with the
+// default dispositions.
+extern "C" void on_write_signal(int) {}
+
 void install_signal_handlers(std::optional<double> time_limit) {
+    open_wake_pipe(g_wake_read, g_wake_write);
     struct sigaction sa {};
-    sa.sa_handler = on_signal;
+    sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGALRM, &sa, nullptr);
+    // No SA_RESTART: a blocking call returns EINTR, so a stop is not held up by it.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) sigaction(sig, &sa, nullptr);
+    sa.sa_handler = on_write_signal;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &sa, nullptr);
+    sigaction(SIGXFSZ, &sa, nullptr);
     if (time_limit) {
         itimerval t{};
         t.it_value.tv_sec = static_cast<time_t>(*time_limit);
         t.it_value.tv_usec = static_cast<suseconds_t>((*time_limit - static_cast<double>(t.it_value.tv_sec)) * 1e6);
         if (t.it_value.tv_sec == 0 && t.it_value.tv_usec == 0) t.it_value.tv_usec = 1;
         setitimer(ITIMER_REAL, &t, nullptr);
+    }
+}
+
+// Standard input, output and error closed by whoever started us would be the first
+// descriptors the program's OPENs get: the screen text would then land in a data file.
+// They are held open on /dev/null instead.
+void hold_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int got = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got >= 0 && got != fd) {
+            dup2(got, fd);
+            close(got);
+        }
     }
 }
 
@@ -78,24 +120,31 @@ int run(DkqOptions const& options) {
     configure_serial(rt, {options.com1, options.com2, "", ""}, open_host_line);
     rt.programpath = options.program;
     install_signal_handlers(options.time_limit);
+    rt.stop_wake_fd = g_wake_read;
+    dos.set_stop(stop_source(rt));
 
     int exit_code = 0;
     std::string note;
     try {
-        if (options.program.empty()) {
-            dos.kqerror(rt, 235);
-            throw LoadError{235};
+        try {
+            if (options.program.empty()) {
+                dos.kqerror(rt, 235);
+                throw LoadError{235};
+            }
+            readrt(rt, options.program, 0);
+            // The DOS text window always starts at the top left corner.
+            rt.toprow = 1;
+            rt.leftcol = 1;
+            execute(rt, 0);
+            // A stop that came after the last check point still counts.
+            stop_check(rt);
+        } catch (LoadError const& e) {
+            exit_code = static_cast<int>(e.number);
+        } catch (RunError const& e) {
+            exit_code = static_cast<int>(e.number);
+            // The report waits for a key; a stop ends the wait and the run with this number.
+            dos.report_runtime_error(rt, e.number, e.position);
         }
-        readrt(rt, options.program, 0);
-        // The DOS text window always starts at the top left corner.
-        rt.toprow = 1;
-        rt.leftcol = 1;
-        execute(rt, 0);
-    } catch (LoadError const& e) {
-        exit_code = static_cast<int>(e.number);
-    } catch (RunError const& e) {
-        dos.report_runtime_error(rt, e.number, e.position);
-        exit_code = static_cast<int>(e.number);
     } catch (RunAbort const& e) {
         note = e.note;
         exit_code = e.exit_code;
@@ -105,6 +154,11 @@ int run(DkqOptions const& options) {
         exit_code = 70;
     }
     dos.cleanup(rt);
+    // A stop during cleanup (a note still playing) ends a run that had ended well.
+    if (exit_code == 0 && g_attention != 0) {
+        exit_code = stop_exit_code(g_attention);
+        note = stop_note(g_attention);
+    }
     // After cleanup, so that the note is not drawn on a terminal screen about to vanish.
     if (!note.empty()) std::fprintf(stderr, "dkqrun: %s\n", note.c_str());
     return exit_code & 0xFF;
@@ -113,6 +167,7 @@ int run(DkqOptions const& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_descriptors();
     DkqOptions options;
     try {
         options = parse_dkq_options(argc, argv);

@@ -11,6 +11,7 @@
 
 #include "core/console/text_screen.h"
 #include "core/platform/input_queue.h"
+#include "core/platform/stop_wait.h"
 #include "present/screen_image.h"
 
 // A graphics screen as a presenter reads it: the colour numbers with their palette, and a
@@ -64,6 +65,12 @@ public:
     }
     // True while a real terminal shows the screen: messages then belong on the screen.
     [[nodiscard]] virtual bool is_terminal() const { return false; }
+
+    // The run's stops: waits for keys and for room in a pipe end at once when one comes.
+    virtual void set_stop(StopSource stop) { m_stop = stop; }
+
+protected:
+    StopSource m_stop;
 };
 
 // The individual presenters, for tests and for make_presenter.

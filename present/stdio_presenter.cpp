@@ -2,11 +2,23 @@
 // also written to standard output as UTF-8 text, with LF line ends; cursor movements and
 // clearing have no place in a stream and write nothing. Keys come from the --keys text and
 // then from standard input.
+//
+// Standard output that cannot take the text ends the run through cleanup, so that the
+// program's files are still closed and flushed: a reader that has gone (a pipe into `head`)
+// with exit code 141, any other failure (a full disk) with 74 and the host's reason. A pipe
+// whose reader has stopped reading blocks only until a stop comes.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
+
+#include "core/interp/attention.h"
+#include "core/interp/run_error.h"
 
 #include "present/cp437.h"
 #include "present/key_queue.h"
@@ -19,8 +31,10 @@ public:
     StdioPresenter(std::string const& keys, int in_fd, int out_fd) : m_in(in_fd), m_out(out_fd) {
         m_queue.add(parse_keys(keys));
         m_buffer.reserve(buffer_limit + 8);
+        struct stat st {};
+        m_out_can_block = fstat(m_out, &st) != 0 || !S_ISREG(st.st_mode);
     }
-    ~StdioPresenter() override { flush(); }
+    ~StdioPresenter() override { write_out(false); }
 
     void character(uint8_t ch) override {
         switch (ch) {
@@ -35,14 +49,14 @@ public:
         case 31: return;
         default: cp437::append_utf8(m_buffer, ch); break;
         }
-        if (m_buffer.size() >= buffer_limit) flush();
+        if (m_buffer.size() >= buffer_limit) write_out(true);
     }
 
     // A slow producer (a progress line now and then) reaches a pipe soon, not at the end.
     void at_rest(TextScreen const&) override {
         if (m_buffer.empty()) return;
         auto now = std::chrono::steady_clock::now();
-        if (now - m_last_flush >= std::chrono::milliseconds(50)) flush();
+        if (now - m_last_flush >= std::chrono::milliseconds(50)) write_out(true);
     }
 
     void poll_input(TextScreen const&, InputQueue& events) override {
@@ -52,36 +66,75 @@ public:
     }
 
     bool wait_input(TextScreen const&, InputQueue& events, int timeout_ms) override {
-        flush();
+        write_out(true);
         m_queue.feed(events);
         if (events.empty()) read_input(timeout_ms);
         m_queue.feed(events);
         return !events.empty() || !m_input_ended;
     }
 
-    void flush() override {
-        m_last_flush = std::chrono::steady_clock::now();
-        std::size_t done = 0;
-        while (done < m_buffer.size()) {
-            ssize_t n = ::write(m_out, m_buffer.data() + done, m_buffer.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;  // the reader has gone; the output is lost, the run goes on
-            done += static_cast<std::size_t>(n);
-        }
-        m_buffer.clear();
-    }
+    // Before a message of the run-time's own; never throws (the run may be ending already).
+    void flush() override { write_out(false); }
 
-    void finish(TextScreen const&) override { flush(); }
+    void finish(TextScreen const&) override { write_out(false); }
 
 private:
     static constexpr std::size_t buffer_limit = 1 << 16;
 
+    // Writes the buffer out. Inside a statement (`running`) a failure or a stop ends the run
+    // by throwing RunAbort; otherwise a failure asks for a stop, and once a stop is pending
+    // only what can be written without waiting is written and the rest dropped.
+    void write_out(bool running) {
+        m_last_flush = std::chrono::steady_clock::now();
+        std::size_t done = 0;
+        while (done < m_buffer.size() && !m_out_failed) {
+            std::size_t chunk = m_buffer.size() - done;
+            if (m_out_can_block) {
+                // At most PIPE_BUF bytes after poll said there is room: such a write does not
+                // block, so a stop is never stuck behind a reader that does not read.
+                chunk = std::min<std::size_t>(chunk, PIPE_BUF);
+                if (!room_to_write(running)) break;
+            }
+            ssize_t n = ::write(m_out, m_buffer.data() + done, chunk);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n < 0) {
+                output_failed(errno);
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        m_buffer.clear();
+        if (running && m_out_failed) throw RunAbort{stop_exit_code(*m_stop.attention), m_failure};
+        if (running && m_stop.pending()) handle_stop();
+    }
+
+    // Waits for room in standard output. False: give up on what is left (a stop is pending;
+    // at the end, also when there is no room at once).
+    bool room_to_write(bool running) {
+        if (!m_stop.pending())
+            return wait_fd_or_stop(m_stop, m_out, POLLOUT, -1) == WaitResult::ready || !m_stop.pending();
+        if (running) return false;
+        return wait_fd_or_stop(StopSource{}, m_out, POLLOUT, 0) == WaitResult::ready;
+    }
+
+    void output_failed(int error) {
+        m_out_failed = true;
+        int reason = error == EPIPE ? attention_output_gone : attention_output_failed;
+        m_failure = error == EPIPE ? std::string(stop_note(reason))
+                                   : std::string("cannot write standard output: ") + std::strerror(error);
+        if (m_stop.attention == nullptr) m_stop.attention = &m_own_attention;
+        m_stop.request(reason);
+    }
+
+    [[noreturn]] void handle_stop() {
+        int a = *m_stop.attention;
+        throw RunAbort{stop_exit_code(a), stop_note(a)};
+    }
+
     // Reads what standard input has, waiting at most timeout_ms for the first bytes.
     void read_input(int timeout_ms) {
         if (m_input_ended) return;
-        pollfd p{m_in, POLLIN, 0};
-        int ready = ::poll(&p, 1, timeout_ms);
-        if (ready == 0 || (ready < 0 && errno == EINTR)) return;
+        if (wait_fd_or_stop(m_stop, m_in, POLLIN, timeout_ms) != WaitResult::ready) return;
         char bytes[4096];
         ssize_t n = ::read(m_in, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -98,6 +151,10 @@ private:
     Utf8KeyDecoder m_decoder;
     bool m_input_ended = false;
     std::string m_buffer;
+    bool m_out_can_block = true;  // a pipe, socket or terminal rather than a regular file
+    bool m_out_failed = false;
+    std::string m_failure;  // the note for standard error
+    volatile std::sig_atomic_t m_own_attention = 0;  // stands in when no stop source was given
     std::chrono::steady_clock::time_point m_last_flush = std::chrono::steady_clock::now();
 };
 

@@ -38,6 +38,11 @@ public:
         m_text->restore();
     }
     void emergency_restore() noexcept override { m_text->emergency_restore(); }
+    void set_stop(StopSource stop) override {
+        m_stop = stop;
+        m_text->set_stop(stop);
+        if (m_window) m_window->set_stop(stop);
+    }
     [[nodiscard]] bool is_terminal() const override { return !m_window && m_text->is_terminal(); }
 
     bool show_graphics(GraphicsSource const* source, std::string& why) override {
@@ -52,6 +57,7 @@ public:
                 why = "graphics need a window: " + why + "; run with --headless to draw without one";
                 return false;
             }
+            m_window->set_stop(m_stop);
         }
         return m_window->show_graphics(source, why);
     }

@@ -116,8 +116,9 @@ public:
         draw(screen);
         read_keys();
         if (m_queue.empty()) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&p, 1, timeout_ms) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+            short revents = 0;
+            if (wait_fd_or_stop(m_stop, STDIN_FILENO, POLLIN, timeout_ms, &revents) == WaitResult::ready &&
+                (revents & (POLLHUP | POLLERR | POLLNVAL)) && !(revents & POLLIN))
                 return false;  // the terminal has gone
             read_keys();
             if (m_resized) draw(screen);

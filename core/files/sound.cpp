@@ -3,7 +3,6 @@
 // is one, only makes the noise: the timing is the same without it.
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "core/files/files.h"
 #include "core/interp/attention.h"
@@ -15,17 +14,18 @@ namespace {
 constexpr double ticks_per_second = 1193180.0 / 65536.0;
 // The speaker's timer divides 1193180 Hz by a 16-bit divisor: lower notes cannot be made.
 constexpr int lowest_frequency = 19;
-constexpr auto poll_interval = std::chrono::milliseconds(10);
 
 double elapsed_ticks(Runtime const& rt) {
     std::chrono::duration<double> d = std::chrono::steady_clock::now() - rt.soundstart;
     return d.count() * ticks_per_second;
 }
 
-void pause_until_note_ends(Runtime const& rt) {
+// Sleeps until the note playing ends; a stop cuts the sleep short (then true).
+bool pause_until_note_ends(Runtime& rt) {
     double left = (rt.soundtotal - elapsed_ticks(rt)) / ticks_per_second;
-    auto step = std::chrono::duration<double>(std::clamp(left, 0.0, 0.010));
-    std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(step, poll_interval));
+    if (left <= 0) return *rt.attention != 0;
+    return sleep_or_stop(stop_source(rt), std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::duration<double>(left)));
 }
 
 ToneDevice* device(Runtime& rt) {
@@ -51,10 +51,8 @@ void soundcheck(Runtime& rt) {
 }
 
 void rtsound(Runtime& rt, int16_t frequency, int16_t duration) {
-    for (soundcheck(rt); rt.soundtotal > 0; soundcheck(rt)) {
-        loop_check(rt);
-        pause_until_note_ends(rt);
-    }
+    for (soundcheck(rt); rt.soundtotal > 0; soundcheck(rt))
+        if (pause_until_note_ends(rt)) handle_attention(rt);
     // A duration of 0 or below plays nothing (the speaker would never be switched off). A
     // sandboxed run (arbitrary bytes) must not sit in hour-long notes.
     if (duration <= 0 || rt.sandboxed) return;
@@ -72,7 +70,8 @@ void rtsound_stmt(Runtime& rt, uint8_t opcode) {
 
 void sound_finish(Runtime& rt) {
     // A run stopped from outside (Ctrl-Break, SIGTERM, time limit) does not wait for music.
-    for (soundcheck(rt); rt.soundtotal > 0 && *rt.attention == 0; soundcheck(rt)) pause_until_note_ends(rt);
+    for (soundcheck(rt); rt.soundtotal > 0; soundcheck(rt))
+        if (pause_until_note_ends(rt)) break;
     rt.soundtotal = 0;
     if (rt.tone) rt.tone->drain(*rt.attention == 0 ? 0.5 : 0.0);
     rt.tone.reset();

@@ -2,13 +2,30 @@
 
 #include "core/interp/run_error.h"
 
-void handle_attention(Runtime& rt) {
-    switch (*rt.attention) {
-    case attention_break: throw RunAbort{130, ""};
-    case attention_term: throw RunAbort{143, ""};
-    case attention_time_limit: throw RunAbort{124, "time limit reached"};
-    default: break;
+int stop_exit_code(int attention) {
+    switch (attention) {
+    case attention_break: return 130;
+    case attention_term: return 143;
+    case attention_time_limit: return 124;
+    case attention_hangup: return 129;
+    case attention_quit: return 131;
+    case attention_output_gone: return 141;
+    case attention_output_failed: return 74;
+    default: return 0;
     }
+}
+
+char const* stop_note(int attention) {
+    switch (attention) {
+    case attention_time_limit: return "time limit reached";
+    case attention_output_gone: return "standard output was closed by its reader";
+    case attention_output_failed: return "cannot write standard output";
+    default: return "";
+    }
+}
+
+void handle_attention(Runtime& rt) {
+    if (int a = *rt.attention; a != 0) throw RunAbort{stop_exit_code(a), stop_note(a)};
     rt.poll_budget = 0;  // stays exhausted: every later check stops again
     rt.poll_countdown = rt.poll_chunk = 1;
     throw RunAbort{0, "statement budget exhausted"};

@@ -88,6 +88,8 @@ struct InterpState {
     // runs with it) ends the run there.
     volatile std::sig_atomic_t* attention = &no_attention;
     std::sig_atomic_t no_attention = 0;
+    // Read end of the host's wake pipe (see core/platform/stop_wait.h); -1: none.
+    int stop_wake_fd = -1;
     // Polls left (statements and wait rounds) before the run is stopped.
     uint64_t poll_budget = UINT64_MAX;
     // Statements between two looks outside: a signal is noticed within a few thousand
@@ -97,4 +99,14 @@ struct InterpState {
     uint32_t poll_chunk = 1;
 };
 
-enum Attention : int { attention_none = 0, attention_break = 1, attention_term = 2, attention_time_limit = 3 };
+// Why a run is being stopped; each ends it with its own exit code (see stop_exit_code).
+enum Attention : int {
+    attention_none = 0,
+    attention_break = 1,       // Ctrl-Break (SIGINT): 130
+    attention_term = 2,        // SIGTERM: 143
+    attention_time_limit = 3,  // --time-limit: 124
+    attention_hangup = 4,      // SIGHUP, the terminal has gone: 129
+    attention_quit = 5,        // SIGQUIT: 131
+    attention_output_gone = 6, // standard output closed by its reader: 141
+    attention_output_failed = 7, // standard output cannot be written (a full disk): 74
+};

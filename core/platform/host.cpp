@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 void HostServices::local_time(std::tm& out, long& microseconds) {
@@ -19,7 +20,8 @@ void HostServices::write_stdout(std::string const& text) {
     std::fflush(stdout);
 }
 
-void HostServices::wait_for_key() {
+void HostServices::wait_for_key(StopSource const& stop) {
+    if (wait_fd_or_stop(stop, STDIN_FILENO, POLLIN, -1) != WaitResult::ready) return;
     char c;
     (void)!read(STDIN_FILENO, &c, 1);
 }

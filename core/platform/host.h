@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "core/platform/stop_wait.h"
+
 class HostServices {
 public:
     virtual ~HostServices() = default;
@@ -14,6 +16,7 @@ public:
     virtual int64_t epoch_seconds();
     // The run-time's own messages (error reports) go to standard output.
     virtual void write_stdout(std::string const& text);
-    // Reads one character from standard input; end of input counts as a key.
-    virtual void wait_for_key();
+    // Reads one character from standard input; end of input counts as a key, and a stop
+    // ends the wait at once.
+    virtual void wait_for_key(StopSource const& stop);
 };

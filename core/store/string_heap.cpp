@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/interp/attention.h"
 #include "core/interp/errors.h"
 #include "core/runtime.h"
 #include "core/store/chain_memo.h"
@@ -1100,7 +1101,7 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
     }
     if (beyond_limit(rt, rt.firstemptyblock) && rt.traits.warns_past_string_area) {
         rt.host->write_stdout("svdatap error...");
-        rt.host->wait_for_key();
+        rt.host->wait_for_key(stop_source(rt));
     }
     if (over_old) store_over_owner(rt, d, chain, source, 525, 241);
     else store_in_blocks(rt, d, source, 525, 241);

@@ -18,7 +18,7 @@ namespace {
 class QuietHost : public HostServices {
 public:
     void write_stdout(std::string const&) override {}
-    void wait_for_key() override {}
+    void wait_for_key(StopSource const&) override {}
 };
 
 std::string image_path() {

@@ -12,7 +12,7 @@
 class RecordingHost : public HostServices {
 public:
     void write_stdout(std::string const& text) override { out += text; }
-    void wait_for_key() override { ++waits; }
+    void wait_for_key(StopSource const&) override { ++waits; }
     std::string out;
     int waits = 0;
 };

@@ -36,8 +36,11 @@ std::string slurp(std::string const& path) {
     return s.str();
 }
 
-pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir, std::string const& out_path,
-                   std::string const& err_path) {
+namespace {
+
+// Standard output of a spawned run: a path to create, a descriptor of the caller's, or none.
+pid_t spawn_dkqrun(std::vector<std::string> const& args, std::string const& dir, std::string const* out_path,
+                   int out_fd, std::string const& err_path) {
     std::vector<std::string> argv_s{KQ_DKQRUN};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -46,13 +49,27 @@ pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir,
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out_path != nullptr) posix_spawn_file_actions_addopen(&fa, 1, out_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else if (out_fd == closed_stdout) posix_spawn_file_actions_addclose(&fa, 1);
+    else posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
+}
+
+}  // namespace
+
+pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir, std::string const& out_path,
+                   std::string const& err_path) {
+    return spawn_dkqrun(args, dir, &out_path, -1, err_path);
+}
+
+pid_t start_dkqrun_on(std::vector<std::string> const& args, std::string const& dir, int out_fd,
+                      std::string const& err_path) {
+    return spawn_dkqrun(args, dir, nullptr, out_fd, err_path);
 }
 
 int wait_exit(pid_t pid) {

@@ -39,6 +39,11 @@ RunResult run_dkqrun_listing(std::string const& listing, RunOptions const& optio
 pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir,
                    std::string const& out_path = "/dev/null", std::string const& err_path = "/dev/null");
 
+// The same with standard output on a descriptor of the caller's, or closed (closed_stdout).
+inline constexpr int closed_stdout = -2;
+pid_t start_dkqrun_on(std::vector<std::string> const& args, std::string const& dir, int out_fd,
+                      std::string const& err_path = "/dev/null");
+
 // Waits for the process: its exit code, or 128 + the signal that ended it.
 int wait_exit(pid_t pid);
 

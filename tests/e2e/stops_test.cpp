@@ -1,0 +1,202 @@
+// Every way a run can be stopped from outside ends it at once and through cleanup: the time
+// limit and the stop signals in the middle of a loop that never ends and of a long wait, a
+// standard output that goes away or stops being read, and standard descriptors that were
+// closed before the start. Each run writes a line to a file first; cleanup must close it
+// with its Ctrl-Z.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int to_null = -1;
+
+// How long a stop may take to end the run, measured from the signal (or the time limit).
+constexpr double stop_latency = 0.5;
+
+std::string const first_line_only = "FIRST\r\n\x1a";
+
+// Writes FIRST to OUT.TXT, announces itself by closing READY.TXT, then stalls.
+std::string stalling_program(std::string const& stall) {
+    return ".vars int=9 long=9 single=9 string=9\n"
+           "  OPEN \"OUT.TXT\", #1, #0, 3, 0, 0\n  SETFILE #1\n  FPRINT \"FIRST\"\n"
+           "  OPEN \"READY.TXT\", #2, #0, 3, 0, 0\n  CLOSE #2\n" +
+           stall + "  END\n";
+}
+
+struct Stall {
+    char const* name;
+    std::string code;
+};
+
+// A FOR whose exit target lies behind it, and a note that makes the next one wait half an hour.
+std::vector<Stall> const stalls = {
+    {"backward FOR", "top:\n  FOR #2, #1, #1, %1, top\n"},
+    {"long SOUND", "  SOUND #440, #32767\n  SOUND #440, #1\n"},
+};
+
+// Standard output of a spawned run: /dev/null, closed, or a pipe's end.
+constexpr int closed = closed_stdout;
+
+pid_t spawn(std::vector<std::string> const& args, std::string const& dir, int out_fd, std::string const& err_path) {
+    if (out_fd == to_null) return start_dkqrun(args, dir, "/dev/null", err_path);
+    return start_dkqrun_on(args, dir, out_fd, err_path);
+}
+
+bool wait_for_text(std::string const& path, std::string const& text, double seconds) {
+    auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+        if (slurp(path) == text) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Waits for the process, at most `seconds`; the exit code (128 + signal), or -1 when it is
+// still running (it is then killed).
+int wait_exit_within(pid_t pid, double seconds, double& took) {
+    auto start = Clock::now();
+    auto until = start + std::chrono::duration<double>(seconds);
+    int status = 0;
+    for (;;) {
+        pid_t got = waitpid(pid, &status, WNOHANG);
+        took = std::chrono::duration<double>(Clock::now() - start).count();
+        if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (Clock::now() >= until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+struct SignalCase {
+    int signal;
+    int exit_code;
+};
+
+std::vector<SignalCase> const stop_signals = {
+    {SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}};
+
+TEST(Stops, EverySignalEndsEveryStallAtOnceThroughCleanup) {
+    for (Stall const& stall : stalls) {
+        for (SignalCase const& c : stop_signals) {
+            SCOPED_TRACE(std::string(stall.name) + ", signal " + std::to_string(c.signal));
+            std::string dir = make_temp_dir();
+            write_program(stalling_program(stall.code), dir);
+            pid_t pid = spawn({"--headless", "--no-sound", "PROG.EXE"}, dir, to_null,
+                              dir + "/.stderr");
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(wait_for_text(dir + "/READY.TXT", "\x1a", 5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // well inside the stall
+            kill(pid, c.signal);
+            double took = 0;
+            EXPECT_EQ(wait_exit_within(pid, 5, took), c.exit_code);
+            EXPECT_LT(took, stop_latency);
+            EXPECT_EQ(slurp(dir + "/OUT.TXT"), first_line_only);
+        }
+    }
+}
+
+TEST(Stops, TheTimeLimitEndsEveryStallOnTime) {
+    for (Stall const& stall : stalls) {
+        SCOPED_TRACE(stall.name);
+        std::string dir = make_temp_dir();
+        write_program(stalling_program(stall.code), dir);
+        pid_t pid = spawn({"--headless", "--no-sound", "--time-limit", "0.4", "PROG.EXE"}, dir,
+                          to_null, dir + "/.stderr");
+        ASSERT_GT(pid, 0);
+        double took = 0;
+        EXPECT_EQ(wait_exit_within(pid, 5, took), 124);
+        EXPECT_GT(took, 0.35);
+        EXPECT_LT(took, 0.4 + stop_latency);
+        EXPECT_EQ(slurp(dir + "/OUT.TXT"), first_line_only);
+        EXPECT_NE(slurp(dir + "/.stderr").find("time limit"), std::string::npos);
+    }
+}
+
+// A file line, 20 000 screen lines, a second file line: the screen text is far more than a
+// pipe holds.
+std::string const screen_flood = ".vars int=9 long=9 single=9 string=9\n"
+                                 "  OPEN \"OUT.TXT\", #1, #0, 3, 0, 0\n  SETFILE #1\n  FPRINT \"FIRST\"\n"
+                                 "  FOR #1, #20000, #1, %1, done\n  PRINT \"SCREEN LINE\"\n  NEXT\ndone:\n"
+                                 "  SETFILE #1\n  FPRINT \"SECOND\"\n  CLOSE #1\n  END\n";
+
+TEST(Stops, AStandardOutputClosedByItsReaderEndsTheRunThroughCleanup) {
+    std::string dir = make_temp_dir();
+    write_program(screen_flood, dir);
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    pid_t pid = spawn({"--stdio", "PROG.EXE"}, dir, p[1], dir + "/.stderr");
+    close(p[1]);
+    char head[10];
+    ASSERT_EQ(read(p[0], head, sizeof head), static_cast<ssize_t>(sizeof head));  // like `| head -c 10`
+    close(p[0]);
+    double took = 0;
+    EXPECT_EQ(wait_exit_within(pid, 5, took), 141);
+    EXPECT_EQ(slurp(dir + "/OUT.TXT"), first_line_only);
+    EXPECT_NE(slurp(dir + "/.stderr").find("standard output was closed"), std::string::npos);
+}
+
+TEST(Stops, AStandardOutputNobodyReadsDoesNotHoldUpAStop) {
+    struct Case {
+        std::vector<std::string> options;
+        int signal;  // 0: the time limit ends it
+        int exit_code;
+    };
+    for (Case const& c : {Case{{}, SIGTERM, 143}, Case{{}, SIGINT, 130}, Case{{"--time-limit", "0.5"}, 0, 124}}) {
+        SCOPED_TRACE(c.exit_code);
+        std::string dir = make_temp_dir();
+        write_program(screen_flood, dir);
+        int p[2];
+        ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--stdio", "PROG.EXE"});
+        pid_t pid = spawn(args, dir, p[1], dir + "/.stderr");
+        close(p[1]);
+        // The pipe fills up and stays full: the run blocks in its output.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        double took = 0;
+        if (c.signal != 0) kill(pid, c.signal);
+        EXPECT_EQ(wait_exit_within(pid, 5, took), c.exit_code);
+        EXPECT_LT(took, stop_latency);
+        close(p[0]);
+        EXPECT_EQ(slurp(dir + "/OUT.TXT"), first_line_only);
+    }
+}
+
+TEST(Stops, ClosedStandardDescriptorsDoNotBecomeTheProgramsFiles) {
+    std::string dir = make_temp_dir();
+    write_program(screen_flood, dir);
+    pid_t pid = spawn({"--stdio", "PROG.EXE"}, dir, closed, dir + "/.stderr");
+    double took = 0;
+    EXPECT_EQ(wait_exit_within(pid, 10, took), 0);
+    EXPECT_EQ(slurp(dir + "/OUT.TXT"), "FIRST\r\nSECOND\r\n\x1a");
+}
+
+// A stop that arrives after the last statement has been run still ends the run as a stop.
+TEST(Stops, AStopDuringTheLastNoteIsHonoured) {
+    std::string dir = make_temp_dir();
+    write_program(".vars int=9\n  OPEN \"READY.TXT\", #2, #0, 3, 0, 0\n  CLOSE #2\n  SOUND #440, #20\n  END\n", dir);
+    pid_t pid = spawn({"--headless", "--no-sound", "PROG.EXE"}, dir, to_null, dir + "/.stderr");
+    ASSERT_TRUE(wait_for_text(dir + "/READY.TXT", "\x1a", 5));
+    kill(pid, SIGTERM);
+    double took = 0;
+    EXPECT_EQ(wait_exit_within(pid, 5, took), 143);
+    EXPECT_LT(took, stop_latency);
+}
+
+}  // namespace
