@@ -94,12 +94,17 @@ void DosFlavour::cleanup(Runtime& rt) {
     rtclose_all(rt);
     m_printer.close();
     m_presenter->finish(m_text.screen);
-    write_dumps();
+    write_dumps(rt);
 }
 
-void DosFlavour::write_dumps() {
-    if (!m_screen_dump.empty()) write_file(m_screen_dump, screen_text(m_text.screen));
-    if (!m_attr_dump.empty()) write_file(m_attr_dump, attribute_text(m_text.screen));
+// A dump that cannot be written is a failed run: a batch job must not take an empty file
+// for the screen.
+void DosFlavour::write_dumps(Runtime& rt) {
+    for (auto const& [path, text] : {std::pair{&m_screen_dump, &screen_text}, std::pair{&m_attr_dump, &attribute_text}}) {
+        if (path->empty()) continue;
+        if (std::string failure = write_file(*path, text(m_text.screen)); !failure.empty())
+            note_output_failure(rt, std::move(failure));
+    }
 }
 
 int16_t DosFlavour::cprint2(Runtime& rt, uint8_t attribute, uint8_t ch, int16_t state) {

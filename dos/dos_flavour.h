@@ -104,7 +104,7 @@ private:
     void feed_script(Runtime& rt);
     // The pointer drawn where the driver has it.
     void sync_pointer(Runtime& rt);
-    void write_dumps();
+    void write_dumps(Runtime& rt);
     // SCREEN changed between text and graphics: the presenter follows, or the run ends when
     // it cannot show graphics.
     void screen_switched(Runtime& rt, bool graphics);

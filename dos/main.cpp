@@ -159,8 +159,10 @@ int run(DkqOptions const& options) {
         exit_code = stop_exit_code(g_attention);
         note = stop_note(g_attention);
     }
-    // After cleanup, so that the note is not drawn on a terminal screen about to vanish.
+    // After cleanup, so that the notes are not drawn on a terminal screen about to vanish.
     if (!note.empty()) std::fprintf(stderr, "dkqrun: %s\n", note.c_str());
+    for (std::string const& failure : rt.write_failures) std::fprintf(stderr, "dkqrun: %s\n", failure.c_str());
+    if (exit_code == 0) exit_code = rt.write_failure_exit;
     return exit_code & 0xFF;
 }
 

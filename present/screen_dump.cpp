@@ -1,5 +1,7 @@
 #include "present/screen_dump.h"
 
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 #include "present/cp437.h"
@@ -29,12 +31,11 @@ std::string attribute_text(TextScreen const& screen) {
     return out;
 }
 
-bool write_file(std::string const& path, std::string const& text) {
+std::string write_file(std::string const& path, std::string const& text) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "dkqrun: cannot write %s\n", path.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    if (f == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
+    int error = std::fwrite(text.data(), 1, text.size(), f) == text.size() ? 0 : errno;
+    if (std::fclose(f) != 0 && error == 0) error = errno;
+    if (error == 0) return {};
+    return "cannot write " + path + ": " + std::strerror(error);
 }

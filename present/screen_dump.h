@@ -12,5 +12,5 @@
 // every row.
 [[nodiscard]] std::string attribute_text(TextScreen const& screen);
 
-// Writes the text to the file; false when it cannot be written.
-bool write_file(std::string const& path, std::string const& text);
+// Writes the text to the file; empty, or what went wrong ("cannot write F: reason").
+[[nodiscard]] std::string write_file(std::string const& path, std::string const& text);

@@ -60,6 +60,7 @@ struct fcblayout {
     std::size_t textpos = 0, textlen = 0;
     bool textend = false;
     bool to_printer = false;  // PRN or LPT1-3: output goes to the printer
+    std::string dosname;      // as the program opened it, for the report of a failed write
 };
 
 // A private directory that is C: for a sandboxed run (the fuzz target), removed with the
@@ -78,6 +79,13 @@ struct FileState {
     int16_t maxfcb = 10;
     int16_t currentfile = 0;
     int16_t com1fcb[2] = {255, 255};
+
+    // Writes that failed unseen by the program (not trapped, or in the last CLOSE of a run,
+    // or the run-time's own output such as a screen dump): the file and the host's reason,
+    // for standard error once the run has ended, and the exit code that a run that itself
+    // ended well gets instead of 0.
+    std::vector<std::string> write_failures;
+    int write_failure_exit = 0;
 
     DosDrives drives;
     SandboxDir sandbox;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/files/files.h"
@@ -67,18 +69,33 @@ void store_text(Runtime& rt, Target const& t, uint8_t const* chars, uint32_t len
     else skip_target(rt, t);
 }
 
+void note_write_failure(Runtime& rt, fcblayout const& f, int error) {
+    std::string failure = "cannot write " + f.dosname + ": " + std::strerror(error);
+    // The CLOSE at the end usually meets the failure the run ended by: it is said once.
+    if (rt.write_failures.empty() || rt.write_failures.back() != failure) rt.write_failures.push_back(failure);
+    if (rt.write_failure_exit == 0) rt.write_failure_exit = err::write_failed & 0xFF;
+}
+
+void write_failed(Runtime& rt, fcblayout& f, int error) {
+    if (f.filenumber != nullptr) clearerr_unlocked(f.filenumber);
+    if (!is_trapped(rt, err::write_failed)) note_write_failure(rt, f, error);
+    displayrterror(rt, err::write_failed);
+}
+
 void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n) {
     if (f.opentype == com_channel_mode) return com_write(rt, f, chars, n);
     if (f.filenumber == nullptr) return;
     if (!is_text_output(f.opentype)) {
         prepare_write(f);
-        fwrite_unlocked(chars, 1, n, f.filenumber);
+        if (fwrite_unlocked(chars, 1, n, f.filenumber) != n) write_failed(rt, f, errno);
         return;
     }
     uint8_t const* s = chars;
     uint8_t const* const send = chars + n;
     while (s < send) {
-        if (f.textbuf.size() - f.textlen < 2) flush_text(rt, f);
+        if (f.textbuf.size() - f.textlen < 2) {
+            if (int error = flush_text(rt, f)) write_failed(rt, f, error);
+        }
         uint8_t* const base = f.textbuf.data();
         uint8_t* d = base + f.textlen;
         uint8_t* const dlast = base + f.textbuf.size() - 1;  // room for a CR LF pair
@@ -91,18 +108,24 @@ void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t 
     }
 }
 
-void flush_text(Runtime& rt, fcblayout& f) {
+int flush_text(Runtime& rt, fcblayout& f) {
+    std::size_t const n = f.textlen;
+    f.textlen = 0;  // written or lost: a failure is reported once, not again at every flush
     if (f.to_printer) {
-        for (std::size_t i = 0; i < f.textlen; ++i) rt.printer->pprint(f.textbuf[i]);
-    } else if (f.filenumber != nullptr && f.textlen > 0) {
-        fwrite_unlocked(f.textbuf.data(), 1, f.textlen, f.filenumber);
+        for (std::size_t i = 0; i < n; ++i) rt.printer->pprint(f.textbuf[i]);
+    } else if (f.filenumber != nullptr && n > 0) {
+        if (fwrite_unlocked(f.textbuf.data(), 1, n, f.filenumber) != n) return errno != 0 ? errno : EIO;
     }
-    f.textlen = 0;
+    return 0;
 }
 
 void flush_all(Runtime& rt) {
-    for (fcblayout& f : rt.fcbs)
-        if (f.usernumber != 0 && is_text_output(f.opentype)) flush_text(rt, f);
+    for (fcblayout& f : rt.fcbs) {
+        if (f.usernumber == 0) continue;
+        int error = is_text_output(f.opentype) ? flush_text(rt, f) : 0;
+        if (error == 0 && f.filenumber != nullptr && std::fflush(f.filenumber) != 0) error = errno;
+        if (error != 0) write_failed(rt, f, error);
+    }
     std::fflush(nullptr);
 }
 
@@ -209,8 +232,11 @@ Opened open_stream(int16_t mode, uint8_t access, HostPath const& p) {
     }
 }
 
-void release(fcblayout& f) {
-    if (f.filenumber != nullptr) std::fclose(f.filenumber);
+// Closes the entry's stream and frees its buffers; returns 0 or the errno of a failed last
+// write (fclose writes what the stream still buffers).
+int release(fcblayout& f) {
+    int error = 0;
+    if (f.filenumber != nullptr && std::fclose(f.filenumber) != 0) error = errno != 0 ? errno : EIO;
     f.filenumber = nullptr;
     f.fbuffer.clear();
     f.fbuffer.shrink_to_fit();
@@ -223,28 +249,45 @@ void release(fcblayout& f) {
     f.textend = false;
     f.to_printer = false;
     f.lastuse = StreamUse::none;
+    return error;
 }
 
-void close_entry(Runtime& rt, fcblayout& f) {
+// Closes the entry: the Ctrl-Z of a text file, the last buffer written, the stream closed.
+// The entry is free afterwards whatever happened; returns 0 or the errno of a failed write.
+int close_entry(Runtime& rt, fcblayout& f) {
     if (f.opentype == com_channel_mode) close_com_channel(rt, f);
+    int error = 0;
     if (files::is_text_output(f.opentype) && f.filenumber != nullptr) {
-        static constexpr uint8_t ctrl_z = 26;
-        files::channel_write(rt, f, &ctrl_z, 1);
-        files::flush_text(rt, f);
+        if (f.textlen == f.textbuf.size()) error = files::flush_text(rt, f);
+        f.textbuf[f.textlen++] = 26;
+        if (int last = files::flush_text(rt, f); error == 0) error = last;
     }
-    release(f);
+    int closed = release(f);
     f.usernumber = 0;
+    return error != 0 ? error : closed;
 }
 
 int entries_in_use(Runtime const& rt) { return std::clamp<int>(rt.maxfcb, 0, FileState::entries); }
 
-void close_number(Runtime& rt, int16_t number) {
+// CLOSE 0 closes every entry in use, including one opened with a negative number, so that
+// nothing written stays unflushed at the end of a run. A failed write raises the write error
+// once every entry asked for is closed (`raise`), or is only noted for the host (the end of
+// a run, which must close everything and cannot stop for an error).
+void close_number(Runtime& rt, int16_t number, bool raise) {
+    fcblayout failed;
+    int first_error = 0;
     for (int i = 0; i < entries_in_use(rt); ++i) {
         fcblayout& f = rt.fcbs[i];
-        // CLOSE 0 closes every entry in use, including one opened with a negative number,
-        // so that nothing written stays unflushed at the end of a run.
-        if (f.usernumber != 0 && (number == 0 || f.usernumber == number)) close_entry(rt, f);
+        if (f.usernumber == 0 || (number != 0 && f.usernumber != number)) continue;
+        std::string name = f.dosname;
+        if (int error = close_entry(rt, f); error != 0 && first_error == 0) {
+            first_error = error;
+            failed.dosname = std::move(name);
+        }
     }
+    if (first_error == 0) return;
+    if (raise) files::write_failed(rt, failed, first_error);
+    else files::note_write_failure(rt, failed, first_error);
 }
 
 }  // namespace
@@ -328,21 +371,27 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     if (mode == mode_random) {
         // The record buffer and the FIELD table; a record length below 1 cannot be had.
         if (length < 1) {
-            release(f);
+            (void)release(f);
             return displayrterror(rt, err::no_memory_for_buffer);
         }
         f.fbuffer.assign(static_cast<std::size_t>(length), 0);
         f.myfields.assign(fcblayout::fields, fieldlayout{});
     }
     f.usernumber = number;
+    f.dosname.assign(dos_name);
     f.opentype = mode;
     f.flength = length;
     f.fieldcount = 0;
     f.fieldpos = 0;
 }
 
-void rtclose(Runtime& rt, uint8_t opcode) { close_number(rt, eval_int(rt, opcode)); }
+void rtclose(Runtime& rt, uint8_t opcode) { close_number(rt, eval_int(rt, opcode), true); }
 
-void rtclose_all(Runtime& rt) { close_number(rt, 0); }
+void rtclose_all(Runtime& rt) { close_number(rt, 0, false); }
+
+void note_output_failure(Runtime& rt, std::string failure) {
+    rt.write_failures.push_back(std::move(failure));
+    if (rt.write_failure_exit == 0) rt.write_failure_exit = 74;
+}
 
 void rtsetfile(Runtime& rt, uint8_t opcode) { rt.currentfile = eval_int(rt, opcode); }

@@ -19,8 +19,12 @@ void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> con
 // but keeps its timing.
 void configure_sound(Runtime& rt, ToneFactory factory, bool disabled);
 
-// End of a run: CLOSE of file number 0, and the wait for the last queued note.
+// End of a run: CLOSE of file number 0, and the wait for the last queued note. A write that
+// fails there is noted in write_failures; nothing is raised.
 void rtclose_all(Runtime& rt);
+// Output of the run-time's own that could not be written (a screen dump): noted like a
+// failed write, with exit code 74 for a run that ended well.
+void note_output_failure(Runtime& rt, std::string failure);
 void sound_finish(Runtime& rt);
 
 // The DOS path of a drive's current directory ("C:\WORK"); drive 0 is A:, -1 the current drive.

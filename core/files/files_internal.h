@@ -41,6 +41,12 @@ inline void prepare_read(fcblayout& f) {
     f.lastuse = StreamUse::reading;
 }
 
+// A write to the entry's file failed with errno `error`: raises the write error at the
+// statement that met it; unless the program traps it, the file and the host's reason are
+// noted for standard error (note_write_failure alone does only that).
+void write_failed(Runtime& rt, fcblayout& f, int error);
+void note_write_failure(Runtime& rt, fcblayout const& f, int error);
+
 // Writes bytes to the entry's stream; on a text file (output, append) a line feed becomes
 // CR LF.
 void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n);
@@ -49,8 +55,9 @@ void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t 
 inline constexpr std::size_t text_buffer_size = 64 * 1024;
 inline constexpr int end_of_stream = 256, read_error = -1;
 
-// Output: hands the pending bytes to the stream (or the printer).
-void flush_text(Runtime& rt, fcblayout& f);
+// Output: hands the pending bytes to the stream (or the printer); returns 0 or the errno of
+// a failed write (the bytes are gone either way).
+[[nodiscard]] int flush_text(Runtime& rt, fcblayout& f);
 // Every open sequential output file, before something outside the run-time looks at them.
 void flush_all(Runtime& rt);
 // Input: refills the buffer and returns its first byte, end_of_stream or read_error.

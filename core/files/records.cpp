@@ -1,6 +1,7 @@
 // Random-access records (FIELD, GET, PUT and the record-field assignment) and binary files
 // (GET and PUT at byte positions).
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -59,18 +60,20 @@ uint32_t current_length(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarra
     return descriptor_length(&rt.freespace[sarraye]);
 }
 
-void put_record(fcblayout& f, double p) {
+// PUT's writes return false when the stream could not write (errno tells why); a seek to a
+// position no file can have is no write failure, only the write is skipped.
+bool put_record(fcblayout& f, double p) {
     if (p > 0 && !seek_to(f, std::trunc(static_cast<float>(static_cast<float>(f.flength) * static_cast<float>(p - 1)))))
-        return;
+        return !ferror_unlocked(f.filenumber);
     files::prepare_write(f);
-    fwrite_unlocked(f.fbuffer.data(), 1, f.fbuffer.size(), f.filenumber);
+    return fwrite_unlocked(f.fbuffer.data(), 1, f.fbuffer.size(), f.filenumber) == f.fbuffer.size();
 }
 
-void put_bytes(fcblayout& f, double p, Text const* data) {
-    if (p > 0 && !seek_to(f, std::trunc(p) - 1)) return;
-    if (data == nullptr) return;
+bool put_bytes(fcblayout& f, double p, Text const* data) {
+    if (p > 0 && !seek_to(f, std::trunc(p) - 1)) return !ferror_unlocked(f.filenumber);
+    if (data == nullptr) return true;
     files::prepare_write(f);
-    fwrite_unlocked(data->chars, 1, data->len, f.filenumber);
+    return fwrite_unlocked(data->chars, 1, data->len, f.filenumber) == data->len;
 }
 
 void get_record(Runtime& rt, fcblayout& f, double p) {
@@ -204,8 +207,8 @@ void rtput(Runtime& rt, uint8_t opcode) {
     if (f == nullptr) return displayrterror(rt, err::file_not_open);
     if (f->opentype != mode_random && f->opentype != mode_binary) return displayrterror(rt, err::wrong_file_mode);
     if (f->eofstatus == 1) return displayrterror(rt, err::input_past_end);
-    if (f->opentype == mode_binary) put_bytes(*f, p, data.get());
-    else put_record(*f, p);
+    bool written = f->opentype == mode_binary ? put_bytes(*f, p, data.get()) : put_record(*f, p);
+    if (!written) files::write_failed(rt, *f, errno);
 }
 
 void rtget(Runtime& rt, uint8_t opcode) {

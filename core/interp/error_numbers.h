@@ -44,4 +44,7 @@ inline constexpr unsigned string_area_corrupt = 538;  // a block chain leaves th
 inline constexpr unsigned functions_nested_too_deeply = 539;  // function arguments nested beyond 64 levels
 inline constexpr unsigned expression_past_code = 540;  // an expression block without its end
 inline constexpr unsigned bad_opcode = 999;
+// A write to a file failed (a full disk, a file-size limit, an I/O error): trappable, since a
+// program may want to tell its user and go on. The original reported nothing at all.
+inline constexpr unsigned write_failed = 1060;
 }  // namespace err

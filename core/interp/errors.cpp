@@ -10,8 +10,10 @@
 #include "core/runtime.h"
 #include "core/store/values.h"
 
+bool is_trapped(Runtime const& rt, unsigned number) { return number >= 1000 && rt.debuglevel == 5; }
+
 void displayrterror(Runtime& rt, unsigned number) {
-    if (number >= 1000 && rt.debuglevel == 5) {
+    if (is_trapped(rt, number)) {
         if (!rt.runtimedvars.empty()) rt.runtimedvars[0] = static_cast<float>(number);
         return;
     }

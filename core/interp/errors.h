@@ -12,6 +12,9 @@ struct Runtime;
 
 void displayrterror(Runtime& rt, unsigned number);
 
+// True when displayrterror would record `number` for the program instead of ending the run.
+[[nodiscard]] bool is_trapped(Runtime const& rt, unsigned number);
+
 // For conditions that can never be trapped (numbers below 1000).
 [[noreturn]] void fatal_error(Runtime& rt, unsigned number);
 
