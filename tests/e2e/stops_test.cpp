@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/tmux_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -200,3 +203,51 @@ TEST(Stops, AStopDuringTheLastNoteIsHonoured) {
 }
 
 }  // namespace
+
+// The terminal goes away (SIGHUP) while the program writes a line to a file and to the screen
+// in every round: the file ends with a whole line and its Ctrl-Z, and the terminal is as it
+// was before the run (modes restored, the alternate screen left).
+TEST(Stops, AHangUpInTheMiddleOfWritingLinesClosesTheFileAndGivesTheTerminalBack) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    std::string dir = make_temp_dir();
+    write_program(".vars int=9 long=9 single=9 string=9\n"
+                  "  OPEN \"OUT.TXT\", #1, #0, 3, 0, 0\n  OPEN \"READY.TXT\", #2, #0, 3, 0, 0\n  CLOSE #2\n"
+                  "again:\n  LET {(+ i 0 %1 #1) : t%0}, %1\n"
+                  "  SETFILE #1\n  FPRINT %1\n  PRINT %1\n  GOTO again\n",
+                  dir);
+    {
+        std::ofstream script(dir + "/run.sh");
+        script << "saved=$(stty -g)\n"
+               << "LANG=C.UTF-8 TERM=tmux-256color " << KQ_DKQRUN << " PROG.EXE\n"
+               << "echo EXIT=$?\n"
+               << "[ \"$(stty -g)\" = \"$saved\" ] && echo TTY=restored\n"
+               << "sleep 60\n";
+    }
+    Tmux tmux("cd " + dir + " && sh run.sh");
+    ASSERT_TRUE(wait_for_text(dir + "/READY.TXT", "\x1a", 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(tmux.display("#{alternate_on}"), "1");  // the run has the terminal
+    std::string shell = tmux.display("#{pane_pid}");
+    std::string children = slurp("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t pid = static_cast<pid_t>(std::atol(children.c_str()));
+    ASSERT_GT(pid, 0) << children;
+    kill(pid, SIGHUP);
+    std::string pane = tmux.wait_for("TTY=");
+    EXPECT_NE(pane.find("EXIT=129\nTTY=restored"), std::string::npos) << pane;
+    EXPECT_EQ(tmux.display("#{alternate_on}"), "0");
+    std::string text = slurp(dir + "/OUT.TXT");
+    ASSERT_GT(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 3), "\r\n\x1a");
+    // Every line whole: the sign or a blank, the digits, a blank.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at + 1 < text.size(); ++lines) {
+        std::size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = text.substr(at, end - at);
+        ASSERT_TRUE(line.size() >= 3 && (line[0] == ' ' || line[0] == '-') && line.back() == ' ' &&
+                    line.find_first_not_of("0123456789", 1) == line.size() - 1)
+            << line;
+        at = end + 2;
+    }
+    EXPECT_GT(lines, 0u);
+}
