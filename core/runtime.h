@@ -29,8 +29,6 @@ struct Runtime : InterpState, StoreState, ConsoleState, FileState, BuiltinsState
     FlavourTraits traits = dos_traits;
     TextDevice* text = &null_text;
     Printer* printer = &null_printer;
-    GraphicsDevice* graphics = &null_graphics;
-    InputSource* input_source = &null_input;
     HostServices* host = nullptr;
 
     // Keys, mouse events and commands in the order they happened.
@@ -50,6 +48,4 @@ struct Runtime : InterpState, StoreState, ConsoleState, FileState, BuiltinsState
 private:
     NullTextDevice null_text;
     NullPrinter null_printer;
-    NullGraphicsDevice null_graphics;
-    NullInputSource null_input;
 };

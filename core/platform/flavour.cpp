@@ -8,7 +8,5 @@ void bind_flavour(Runtime& rt, Flavour& flavour) {
     rt.poll_interval = rt.traits.poll_interval;
     rt.text = &flavour.text_device();
     rt.printer = &flavour.printer();
-    rt.graphics = &flavour.graphics_device();
-    rt.input_source = &flavour.input_source();
     flavour.attach(rt);
 }

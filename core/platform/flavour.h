@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/platform/flavour_traits.h"
-#include "core/platform/graphics_device.h"
 #include "core/platform/graphics_flavour.h"
 #include "core/platform/input_queue.h"
 #include "core/platform/printer.h"
@@ -60,8 +59,6 @@ public:
     // The devices of this flavour; the defaults are null drivers.
     [[nodiscard]] virtual TextDevice& text_device() { return m_null_text; }
     [[nodiscard]] virtual Printer& printer() { return m_null_printer; }
-    [[nodiscard]] virtual GraphicsDevice& graphics_device() { return m_null_graphics; }
-    [[nodiscard]] virtual InputSource& input_source() { return m_null_input; }
     // The driver of the COM channels; null in a flavour that has none (OPEN of a COM
     // channel then fails as a port that cannot be started).
     [[nodiscard]] virtual ComDriver* comdriver() { return nullptr; }
@@ -94,8 +91,6 @@ public:
 private:
     NullTextDevice m_null_text;
     NullPrinter m_null_printer;
-    NullGraphicsDevice m_null_graphics;
-    NullInputSource m_null_input;
 };
 
 // Makes `flavour` the runtime's back end, with its traits and devices: the one place where

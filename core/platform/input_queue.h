@@ -1,8 +1,8 @@
 #pragma once
 // Everything the user does reaches the run-time through one ordered queue: keys, mouse moves
 // and button changes, and commands (a menu item or a control chosen in a window). Presenters
-// and the scripted --keys text add events; the flavour takes them in order and turns them
-// into its own forms (BIOS key words, the Windows key ring, the mouse state).
+// (present/presenter.h: poll_input, wait_input) add events; the flavour takes them in order
+// and turns them into its own forms (BIOS key words, the Windows key ring, the mouse state).
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -64,17 +64,3 @@ public:
 private:
     std::deque<InputEvent> m_events;
 };
-
-// Where the events come from (a presenter, a test): moves what has arrived into the queue.
-class InputSource {
-public:
-    virtual ~InputSource() = default;
-    // What has already arrived, without waiting.
-    virtual void poll(InputQueue&) {}
-    // Waits up to timeout_ms for events. False when none can ever come (a script used up,
-    // the end of standard input, a closed window): the caller then ends its wait.
-    [[nodiscard]] virtual bool wait(InputQueue&, int /*timeout_ms*/) { return false; }
-};
-
-// No user at all: nothing arrives, and waiting is useless.
-class NullInputSource : public InputSource {};
