@@ -7,6 +7,7 @@
 
 #include "core/graphics/rom_fonts.h"
 #include "tests/support/in_process.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -383,6 +384,34 @@ TEST(GraphicsScreen, ClsClearsTheGraphicsScreenAndOnPaintIsNeverRun) {
     EXPECT_EQ(count(p->rt.gfx.screen, 0), 640 * 480);
     EXPECT_EQ(p->singlevar(1), 1.0f);
     EXPECT_EQ(p->intvar(1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The real dkqrun: --adapter decides which SCREEN modes exist; the error ends the run with
+// its number as the exit code (1023 & 0xFF), and a bad value is a command-line error.
+TEST(GraphicsAdapterOption, DecidesTheModesOfARealRun) {
+    struct Case {
+        char const* adapter;
+        int mode, exit_code;
+    };
+    Case const cases[] = {{"vga", 12, 0},    {"ega", 12, 1023 & 0xFF}, {"ega", 9, 0},
+                          {"cga", 9, 1023 & 0xFF}, {"cga", 2, 0},      {"none", 2, 1023 & 0xFF},
+                          {"none", 0, 1028 & 0xFF}};  // no graphics mode: the LINE is in text mode
+    for (auto const& c : cases) {
+        RunOptions o;
+        o.extra_args = {"--adapter", c.adapter};
+        RunResult const r = run_dkqrun_listing("    SCREEN #" + std::to_string(c.mode) +
+                                                   ", #0, #0, #0\n    LINE 0, #0, #0, 0, #9, #9, #1, 0, #0\n    END\n",
+                                               o);
+        EXPECT_EQ(r.exit_code, c.exit_code)
+            << c.adapter << " " << c.mode << " " << r.stdout_text;
+    }
+    RunResult const bad = run_dkqrun({"--adapter", "hercules", "X.EXE"});
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.stderr_text.find("--adapter"), std::string::npos);
 }
 
 }  // namespace
