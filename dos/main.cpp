@@ -137,7 +137,7 @@ int run(DkqOptions const& options) {
             rt.leftcol = 1;
             execute(rt, 0);
             // A stop that came after the last check point still counts.
-            stop_check(rt);
+            stop_if_pending(rt);
         } catch (LoadError const& e) {
             exit_code = static_cast<int>(e.number);
         } catch (RunError const& e) {

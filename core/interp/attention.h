@@ -38,7 +38,7 @@ inline void loop_check(Runtime& rt) {
 }
 
 // Throws RunAbort when a stop is pending; for the end of waits and of the run.
-inline void stop_check(Runtime& rt) {
+inline void stop_if_pending(Runtime& rt) {
     if (*rt.attention != 0) [[unlikely]]
         handle_attention(rt);
 }
