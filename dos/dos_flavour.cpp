@@ -213,6 +213,8 @@ void DosFlavour::buttonstuff(Runtime& rt, int slot, int opcode) { dos_gui::butto
 
 void DosFlavour::redrawmainmenu(Runtime& rt) { dos_gui::redrawmainmenu(rt, *this); }
 
+void DosFlavour::rundialog(Runtime& rt, DialogRequest const& request) { dos_gui::rundialog(rt, *this, request); }
+
 void DosFlavour::feed_script(Runtime& rt) {
     if (gui_of(rt).mousestate == 0) {
         m_script.apply_leading_mouse(m_mouse);
@@ -237,6 +239,7 @@ int DosFlavour::inkey(Runtime& rt) {
     int key = 0;
     int menu = 0;
     if (g.buttoncount > 0) key = value_of_word(dos_gui::buttoncheck(rt, *this, 0));
+    m_last_key_clicked = key != 0;
     if (key == 0 && g.menupendingchar != 0) {
         key = g.menupendingchar;
         g.menupendingchar = 0;

@@ -57,6 +57,7 @@ public:
     void wrtcbutton(Runtime& rt, int slot, int highlight) override;
     void buttonstuff(Runtime& rt, int slot, int opcode) override;
     void redrawmainmenu(Runtime& rt) override;
+    void rundialog(Runtime& rt, DialogRequest const& request) override;
 
     // The machine as the DOS menus and dialogs use it.
     // One poll point: takes at most one waiting mouse event (once the mouse is on).
@@ -66,6 +67,8 @@ public:
     // The next poll takes no event, so that the state seen last is seen once more: a click
     // that ended an INPUT line reaches the program's next INKEY$ as a held button would.
     void hold_mouse_once() { m_hold_mouse = true; }
+    // The last INKEY$ key came from a click on a button (not from the keyboard).
+    [[nodiscard]] bool last_key_was_click() const { return m_last_key_clicked; }
     // The next BIOS key word without waiting: removed (read_key) or left (peek_key); 0: none.
     [[nodiscard]] uint16_t read_key(Runtime& rt);
     [[nodiscard]] uint16_t peek_key(Runtime& rt);
@@ -113,6 +116,7 @@ private:
     MouseDriver m_mouse;
     InputScript m_script;
     bool m_hold_mouse = false;
+    bool m_last_key_clicked = false;
     UartComDriver m_com;
     DosGraphics m_graphics;
     std::unique_ptr<FramebufferSource> m_source;

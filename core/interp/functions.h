@@ -59,6 +59,6 @@
     FN(116, INPUT$116, rtfinputd, "OO")       \
     FN(117, FONTNAME$, rtffontd, "O")         \
     FN(118, COMMAND$, rtfcommand, "")         \
-    FN(119, DIALOG$, fn_notyet, "O")          \
+    FN(119, DIALOG$, rtfdialog, "O")          \
     FN(120, CURDIR$, rtfgetcurdir, "")        \
     FN(121, CURDIR$DRIVE, rtfgetcurdir1, "O")

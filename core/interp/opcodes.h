@@ -60,11 +60,11 @@
     OP(39, CREATEBITMAP, rtcreatebitmap, "EEEE")         \
     OP(40, SELECTBITMAP, rtselectbitmap, "E")            \
     OP(41, COPYBITS, rtcopybits, "EEEEEEEEO")            \
-    OP(42, DIALOG, notyet, "EEEEEEE")                    \
+    OP(42, DIALOG, rtdialog, "EEEEEEE")                  \
     OP(43, DIR43, rtdirstuff, "E")                       \
     OP(44, DIR44, rtdirstuff, "E")                       \
-    OP(45, DIALOG45, notyet, "EEEE")                     \
-    OP(46, DIALOG46, notyet, "EEEE")                     \
+    OP(45, DIALOG45, rtdialog, "EEEE")                   \
+    OP(46, DIALOG46, rtdialog, "EEEE")                   \
     OP(61, LET, op_let, "EE")                            \
     OP(200, PRINT, op_print, "E")                        \
     OP(201, GOTO, op_goto, "T")                          \

@@ -1,0 +1,226 @@
+// The controls of a DOS dialog in text mode: drawing each kind, lists, group titles, the
+// in-place editor of edit fields, and the texts of controls by identifier.
+#include <algorithm>
+
+#include "core/gui/gui.h"
+#include "core/runtime.h"
+#include "dos/dos_flavour.h"
+#include "dos/gui/dialog_manager.h"
+#include "dos/gui/dos_gui.h"
+#include "dos/gui/text_cells.h"
+
+namespace dos_gui {
+
+namespace {
+
+constexpr std::size_t text_limit = 80;  // characters of a control's text
+
+bool focusable(int16_t kind) {
+    return kind == dlgkind::push || kind == dlgkind::option || kind == dlgkind::check || kind == dlgkind::edit;
+}
+
+std::string without_leading_blanks(std::string const& s) {
+    std::size_t n = s.find_first_not_of(' ');
+    return n == std::string::npos ? std::string() : s.substr(n);
+}
+
+}  // namespace
+
+DialogManager::DialogManager(Runtime& r, DosFlavour& d) : rt(r), dos(d), g(gui_of(r)) {}
+
+int DialogManager::last_with_id(unsigned id) const {
+    for (int i = m_count - 1; i >= 0; --i)
+        if (g.mydialogs[i].mydlgid == id) return i;
+    return -1;
+}
+
+int DialogManager::first_with_id(unsigned id) const {
+    for (int i = 0; i < m_count; ++i)
+        if (g.mydialogs[i].mydlgid == id) return i;
+    return -1;
+}
+
+bool DialogManager::GetDlgItemTextx(unsigned id, std::string& out, std::size_t max) const {
+    int i = last_with_id(id);
+    if (i < 0) return false;
+    out = g.dosdpt[i].dosdtext.substr(0, max);
+    return true;
+}
+
+void DialogManager::SetDlgItemTextx(unsigned id, std::string const& text) {
+    int i = last_with_id(id);
+    if (i < 0) return;
+    g.dosdpt[i].dosdtext = text.substr(0, text_limit);
+    int focus = no_focus_change;
+    displaybutton(i, focus);
+}
+
+void DialogManager::fulldisplay(std::string const& text, int width, int row, int col, int fc, int bc) {
+    int usable = width - 2;
+    if (usable <= 0) return;
+    uint8_t attr = pair_attribute(rt, fc, bc);
+    TextScreen& s = dos.text().screen;
+    text_cells::fill(s, row, col + 1, usable, ' ', attr);
+    text_cells::put_text(s, row, col + 1, text.substr(0, static_cast<std::size_t>(usable)), attr);
+}
+
+void DialogManager::displaylist(int i) {
+    buttonlayout const& b = g.mybuttons[i];
+    dosdialog& d = g.dosdpt[i];
+    d.listrealtopy = b.topy + 1;
+    int usable = b.sizex - 2;
+    d.listdisplaylines = b.sizey - 2;
+    if (usable <= 0 || d.listdisplaylines <= 0) return;
+    uint8_t normal = pair_attribute(rt, b.forecolor, b.backcolor);
+    uint8_t inverse = pair_attribute(rt, b.backcolor, b.forecolor);
+    TextScreen& s = dos.text().screen;
+    for (int line = 0; line < d.listdisplaylines; ++line) {
+        int e = d.listbottom + line;
+        std::string entry = e >= 0 && e < d.listmax ? d.lplisttext[static_cast<std::size_t>(e)] : std::string();
+        entry.resize(static_cast<std::size_t>(usable), ' ');
+        text_cells::put_text(s, d.listrealtopy + line, b.leftx + 1, entry, e == d.listselected ? inverse : normal);
+    }
+}
+
+void DialogManager::displaygroup(int i) {
+    buttonlayout const& b = g.mybuttons[i];
+    std::string name = b.text();
+    int col = b.leftx + b.sizex / 2 - static_cast<int>(name.size()) / 2 + 1;
+    text_cells::put_text(dos.text().screen, b.topy, col, name, pair_attribute(rt, b.forecolor, b.backcolor));
+}
+
+void DialogManager::set_mark(int i, bool on) {
+    draw_mark(rt, dos, i, on);
+    g.mybuttons[i].buttonstatus = on ? 1 : 0;
+}
+
+void DialogManager::displaybutton(int i, int& currentitem) {
+    int16_t kind = g.mydialogs[i].mydlgtype;
+    if (focusable(kind) && currentitem == no_focus) currentitem = i;
+    int highlight = currentitem == i ? i : no_focus;
+    buttonlayout const& b = g.mybuttons[i];
+    int text_row = b.topy + (b.sizey > 1 ? 1 : 0);
+    dos.dcursoroff(rt);
+    switch (kind) {
+    case dlgkind::push:
+    case dlgkind::option:
+    case dlgkind::check:
+        wrtcbutton(rt, dos, i, highlight);
+        if (b.buttonstatus == 1) draw_mark(rt, dos, i, true);
+        break;
+    case dlgkind::statictext: {
+        bool directory = g.dlgfilepathid != 0 && g.mydialogs[i].mydlgid == g.dlgfilepathid;
+        fulldisplay(directory ? g.dosdpt[i].dosdtext : b.text(), b.sizex, text_row, b.leftx, b.forecolor, b.backcolor);
+        break;
+    }
+    case dlgkind::list:
+        wrtcbutton(rt, dos, i, highlight);
+        displaylist(i);
+        break;
+    case dlgkind::group:
+        wrtcbutton(rt, dos, i, highlight);
+        displaygroup(i);
+        break;
+    case dlgkind::edit:
+        wrtcbutton(rt, dos, i, highlight);
+        fulldisplay(g.dosdpt[i].dosdtext, b.sizex, text_row, b.leftx, b.forecolor, b.backcolor);
+        break;
+    default: break;
+    }
+    dos.text_changed();
+    dos.dcursoron(rt);
+}
+
+int DialogManager::fulledit(std::string& text, int width, int row, int col, int fc, int bc) {
+    int f = 0, shown = 0, s = 0;  // cursor in the text, cursor column in the field, scroll
+    int usable = width - 2;
+    for (;;) {
+        fulldisplay(text.substr(std::min<std::size_t>(static_cast<std::size_t>(s), text.size())), width, row, col, fc,
+                    bc);
+        dos.locate(rt, row, col + shown + 1);
+        int key = dos.getonechar(rt);
+        if (key == 9 || key == 13 || key == 10013 || key == 27) return key;
+        int r = static_cast<int>(text.size());
+        auto insert = [&](char c) {
+            text.insert(static_cast<std::size_t>(f), 1, c);
+            ++f;
+            ++shown;
+        };
+        auto back_one = [&] {
+            if (shown > 0)
+                --shown;
+            else if (s > 0)
+                --s;
+        };
+        switch (key) {
+        case 1075:
+            if (f > 0) {
+                --f;
+                back_one();
+            }
+            break;
+        case 1077:
+            if (f < r) {
+                ++f;
+                ++shown;
+            } else {
+                insert(' ');
+            }
+            break;
+        case 1083:
+            if (f < r) text.erase(static_cast<std::size_t>(f), 1);
+            break;
+        case 8:
+            if (f > 0) {
+                --f;
+                text.erase(static_cast<std::size_t>(f), 1);
+                back_one();
+            }
+            break;
+        default:
+            if (key > 0 && key < 256) insert(static_cast<char>(key));
+            break;
+        }
+        if (text.size() > text_limit) text.resize(text_limit);
+        f = std::min<int>(f, static_cast<int>(text_limit));
+        // The field scrolls left one character at a time when the cursor nears its end.
+        while (usable - 2 > 0 && shown >= usable - 2) {
+            ++s;
+            --shown;
+        }
+        if (usable - 2 <= 0) {
+            s = f;
+            shown = 0;
+        }
+    }
+}
+
+void DialogManager::listtoname(int item, unsigned toid) {
+    dosdialog& list = g.dosdpt[item];
+    if (list.listselected < 0 || list.listselected >= list.listmax) return;
+    std::string entry = list.lplisttext[static_cast<std::size_t>(list.listselected)];
+    int target = last_with_id(toid);
+    auto show = [&](std::string const& t) {
+        if (target < 0) return;
+        g.dosdpt[target].dosdtext = t.substr(0, text_limit);
+        int focus = no_focus_change;
+        displaybutton(target, focus);
+    };
+    if (g.mydialogs[item].mydlgid == g.dlgfilelistid) {
+        g.szFileName = entry;
+        show(entry);
+        return;
+    }
+    // A directory or drive entry: its leading blanks give its depth below the drive.
+    std::size_t depth = entry.find_first_not_of(' ');
+    if (depth == std::string::npos) depth = entry.size();
+    std::string path;
+    for (std::size_t j = 0; j < depth && j < list.lplisttext.size(); ++j) path += without_leading_blanks(list.lplisttext[j]) + "\\";
+    path += without_leading_blanks(entry) + "\\" + g.szFileSpec;
+    show(path);
+    list.listselected = none_selected;
+    list.listbottom = 0;
+    (void)FileDlgProc(2, g.dlgokid);
+}
+
+}  // namespace dos_gui

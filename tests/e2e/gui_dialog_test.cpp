@@ -1,0 +1,212 @@
+// DIALOG end to end: a dialog with an edit field, a list, an option group and a check box
+// driven by keys and by clicks and read back with DIALOG$; the built-in file dialogs over a
+// temporary directory mapped as C:.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/gui_support.h"
+
+namespace {
+
+void touch(std::string const& path) { std::ofstream(path) << "x"; }
+
+// Frame at (5, 3), inside from (6, 4): the edit field's text on row 5 from column 9 (both
+// 0-based); Red on row 9 at column 8, Green on row 10, Bold at column 22, the list entries
+// from row 6 at column 37, OK on rows 12-14 at columns 8-15, Cancel at 18-27.
+std::string const spec_dialog = mouse_on +
+                                "    DIM $a0, {: #10}\n"
+                                "    LET \"edit,2,1,20,3,10,hello\", $a0(#0)\n"
+                                "    LET \"radio,2,5,12,1,20,&Red,1\", $a0(#1)\n"
+                                "    LET \"radio,2,6,12,1,21,Green\", $a0(#2)\n"
+                                "    LET \"radio,2,7,12,1,23,Blue\", $a0(#3)\n"
+                                "    LET \"check,16,5,12,1,30,Bold\", $a0(#4)\n"
+                                "    LET \"filelist,30,1,16,8,40,*.TXT\", $a0(#5)\n"
+                                "    LET \"OK,2,8,8,3,1,OK\", $a0(#6)\n"
+                                "    LET \"pushbutton,12,8,10,3,2,Cancel\", $a0(#7)\n"
+                                "    LET \"ltext,16,7,10,1,50,Label\", $a0(#8)\n"
+                                "    DIALOG $a0(#0), #9, #5, #3, #50, #12, \"Test\"\n"
+                                "    PRINT DIALOG$(#10)\n"
+                                "    PRINTSEMI DIALOG$(#20)\n"
+                                "    PRINTSEMI DIALOG$(#21)\n"
+                                "    PRINTSEMI DIALOG$(#23)\n"
+                                "    PRINTSEMI DIALOG$(#30)\n"
+                                "    PRINTSEMI DIALOG$(#1)\n"
+                                "    PRINTSEMI DIALOG$(#2)\n"
+                                "    PRINT DIALOG$(#99)\n"
+                                "    END\n";
+
+std::string listing_dir() {
+    std::string dir = make_temp_dir();
+    for (char const* f : {"ONE.TXT", "TWO.TXT", "THREE.TXT", "SKIP.BIN"}) touch(dir + "/" + f);
+    return dir;
+}
+
+TEST(GuiDialog, DrawnWithItsControls) {
+    ConsoleRun run = run_gui(spec_dialog, "", {}, listing_dir());
+    EXPECT_EQ(run.result.exit_code, 130) << "the dialog waits and no more input can come";
+    ASSERT_EQ(run.rows.size(), 25u);
+    EXPECT_EQ(run.rows[3], "     ┌───────────────────────Test───────────────────────┐");
+    EXPECT_EQ(run.rows[5], "     │  ┌──────────────────┐        ┌──────────────↑    │");
+    EXPECT_EQ(run.rows[6], "     │  │hello             │        │ONE.TXT       │    │");
+    EXPECT_EQ(run.rows[7], "     │  └──────────────────┘        │THREE.TXT     │    │");
+    EXPECT_EQ(run.rows[9], "     │  ♦ Red         █ Bold        │              │    │");
+    EXPECT_EQ(run.rows[10], "     │  o Green                     │              │    │");
+    EXPECT_EQ(run.rows[11], "     │  o Blue         Label        │              │    │");
+    EXPECT_EQ(run.rows[13], "     │  │  OK  │  │ Cancel │                            │");
+    EXPECT_EQ(run.rows[16], "     └──────────────────────────────────────────────────┘");
+    EXPECT_EQ(attr_at(run, 4, 6), 0x17) << "the frame in the dialog colours, 7 on 1";
+    EXPECT_EQ(attr_at(run, 6, 9), 0x14) << "the focused edit field's frame in the highlight colour";
+}
+
+TEST(GuiDialog, DrivenByKeys) {
+    struct Case {
+        char const* keys;
+        char const* edit;
+        char const* states;  // 20 21 23 30 1 2 and the unknown 99
+    };
+    Case const cases[] = {
+        {"{Enter}", "hello", "100010"},
+        {"XY{Right}{Right}{Del}{Backspace}{Enter}", "XYhlo", "100010"},
+        {"{Tab}{Tab} {Tab}{Tab} {Tab}{Tab}{Enter}", "hello", "010110"},
+        // Blue (23) is a group of its own; Bold toggled twice; then Cancel.
+        {"{Tab}{Tab}{Tab} {Tab}  {Tab}{Tab}{Tab}{Enter}", "hello", "101001"},
+        {"{Tab}{Esc}", "hello", "100000"},
+    };
+    for (auto const& c : cases) {
+        ConsoleRun run = run_gui(spec_dialog, c.keys, {}, listing_dir());
+        ASSERT_EQ(run.result.exit_code, 0) << c.keys << run.result.stderr_text;
+        EXPECT_EQ(run.rows[0], c.edit) << c.keys;
+        std::string states = run.rows[1];
+        EXPECT_EQ(states, c.states) << c.keys;
+    }
+}
+
+TEST(GuiDialog, DrivenByClicks) {
+    // Separate clicks need more than 10 ticks between them, or they make a double click.
+    struct Case {
+        char const* keys;
+        char const* states;
+    };
+    Case const cases[] = {
+        {"{Click:64,80}{Wait:600}{Click:176,72}{Wait:600}{Click:72,104}", "010110"},
+        {"{Click:64,88}{Wait:600}{Click:176,72}{Wait:600}{Click:176,72}{Wait:600}{Click:160,104}", "101001"},
+        {"{Click:300,56}{Wait:600}{Click:72,104}", "100010"},
+    };
+    for (auto const& c : cases) {
+        ConsoleRun run = run_gui(spec_dialog, c.keys, {}, listing_dir());
+        ASSERT_EQ(run.result.exit_code, 0) << c.keys << run.result.stderr_text;
+        EXPECT_EQ(run.rows[1], c.states) << c.keys;
+    }
+}
+
+TEST(GuiDialog, ListScrollsWithKeysAndArrowCells) {
+    std::string dir = make_temp_dir();
+    for (int i = 0; i < 9; ++i) touch(dir + "/F" + std::to_string(i) + ".TXT");
+    std::string const program = mouse_on +
+                                "    DIM $a0, {: #3}\n"
+                                "    LET \"filelist,2,1,12,5,40,*.TXT\", $a0(#0)\n"
+                                "    LET \"filenameR,20,1,16,3,41,\", $a0(#1)\n"
+                                "    DIALOG $a0(#0), #2, #0, #0, #40, #8, \"\"\n"
+                                "    END\n";
+    // The list shows 3 lines from row 3 (0-based) at column 4; its arrows at column 14.
+    ConsoleRun keys = run_gui(program, "{Tab}{Down}{Down}{Down}{Down}{Enter}", {}, dir);
+    EXPECT_EQ(keys.result.exit_code, 130);
+    EXPECT_EQ(keys.rows[3].rfind("│  │F1.TXT    │", 0), 0u) << keys.rows[3];
+    EXPECT_EQ(keys.rows[5].rfind("│  │F3.TXT    │", 0), 0u) << keys.rows[5];
+    EXPECT_EQ(attr_at(keys, 6, 5), 0x71) << "the selected entry in the inverse colours";
+    EXPECT_EQ(attr_at(keys, 5, 5), 0x17);
+    EXPECT_NE(keys.rows[3].find("F3.TXT", 20), std::string::npos) << "Enter copies it into the name field";
+    // The up arrow at the top does nothing at the top; the down arrow scrolls one line a click.
+    ConsoleRun clicks = run_gui(program, "{Click:112,16}{Wait:600}{Click:112,48}{Wait:600}{Click:112,48}", {}, dir);
+    EXPECT_EQ(clicks.result.exit_code, 130);
+    EXPECT_EQ(clicks.rows[3].rfind("│  │F2.TXT    │", 0), 0u) << clicks.rows[3];
+    EXPECT_EQ(clicks.rows[5].rfind("│  │F4.TXT    │", 0), 0u) << clicks.rows[5];
+}
+
+// The file dialogs over C: mapped to a temporary directory with README.TXT and the
+// subdirectories OTHER (empty) and SUB (NOTES.TXT, DATA.BIN).
+std::string file_dir() {
+    std::string dir = make_temp_dir();
+    std::filesystem::create_directories(dir + "/SUB");
+    std::filesystem::create_directories(dir + "/OTHER");
+    touch(dir + "/README.TXT");
+    touch(dir + "/SUB/NOTES.TXT");
+    touch(dir + "/SUB/DATA.BIN");
+    return dir;
+}
+
+std::string file_form(int opcode, std::string const& initial = "") {
+    return mouse_on + "    DIALOG" + std::to_string(opcode) + " \"Text files\\x00*.TXT\", \"" + initial +
+           "\", \"\", \"Open\"\n"
+           "    PRINT DIALOG$(#100)\n"
+           "    PRINT DIALOG$(#101)\n"
+           "    PRINTSEMI DIALOG$(#102)\n"
+           "    PRINT DIALOG$(#103)\n"
+           "    PRINT CURDIR$()\n"
+           "    END\n";
+}
+
+ConsoleRun run_file_form(std::string const& program, std::string const& keys) {
+    std::string dir = file_dir();
+    return run_gui(program, keys, {"--drive", "C=" + dir}, dir);
+}
+
+TEST(GuiFileDialog, OpenFormShowsTheListsOfTheMappedDrive) {
+    ConsoleRun run = run_file_form(file_form(45), "");
+    EXPECT_EQ(run.result.exit_code, 130);
+    EXPECT_EQ(run.rows[2], " │                                                  │");
+    EXPECT_EQ(run.rows[9], " │  │README.TXT   │                 └──────────┘    │");
+    EXPECT_EQ(run.rows[12], " │  │             │   │C:              │  │C:    │  │");
+    EXPECT_EQ(run.rows[13], " │  │             │   │ OTHER          │  │      │  │");
+    EXPECT_EQ(run.rows[14], " │  │             │   │ SUB            │  │      │  │");
+}
+
+TEST(GuiFileDialog, OpenFormNavigatesAndPicks) {
+    struct Case {
+        char const* name;
+        char const* keys;
+        char const* file;
+        char const* dir;
+        char const* status;  // 102 then 103
+    };
+    Case const cases[] = {
+        {"keys into SUB", "{Tab}{Tab}{Tab}{Tab}{Down}{Down}{Down}{Enter}{Tab}{Tab}{Del}{Del}{Del}{Del}{Del}NOTES.TXT{Enter}",
+         "NOTES.TXT", "C:\\SUB", "10"},
+        {"clicks into SUB", "{Click:192,112}{Wait:600}{DoubleClick:48,72}", "NOTES.TXT", "C:\\SUB", "10"},
+        {"typed path", "SUB\\NOTES.TXT{Enter}", "NOTES.TXT", "SUB", "10"},
+        {"a pattern, then a name", "SUB\\*.BIN{Enter}{Del}{Del}{Del}{Del}{Del}DATA.BIN{Enter}", "DATA.BIN", "C:\\SUB",
+         "10"},
+        {"README at once", "README.TXT{Enter}", "README.TXT", "", "10"},
+        {"cancelled", "{Click:296,56}", "", "", "01"},
+    };
+    for (auto const& c : cases) {
+        ConsoleRun run = run_file_form(file_form(45), c.keys);
+        ASSERT_EQ(run.result.exit_code, 0) << c.name << run.result.stderr_text;
+        EXPECT_EQ(run.rows[0], c.file) << c.name;
+        EXPECT_EQ(run.rows[1], c.dir) << c.name;
+        EXPECT_EQ(run.rows[2], c.status) << c.name;
+    }
+}
+
+TEST(GuiFileDialog, OpenFormKeepsAMissingNameOpen) {
+    ConsoleRun run = run_file_form(file_form(45), "NOPE.TXT{Enter}");
+    EXPECT_EQ(run.result.exit_code, 130) << "a file that is not there keeps the dialog open";
+    EXPECT_EQ(run.rows[9], " │  │             │                 └──────────┘    │") << "nothing matches the name";
+}
+
+TEST(GuiFileDialog, SaveFormChecksOnlyTheDirectory) {
+    ConsoleRun fresh = run_file_form(file_form(46, "NEW.TXT"), "{Enter}");
+    ASSERT_EQ(fresh.result.exit_code, 0) << fresh.result.stderr_text;
+    EXPECT_EQ(fresh.rows[0], "NEW.TXT");
+    EXPECT_EQ(fresh.rows[2], "10");
+    ConsoleRun in_sub = run_file_form(file_form(46), "SUB\\NEW.TXT{Enter}");
+    ASSERT_EQ(in_sub.result.exit_code, 0) << in_sub.result.stderr_text;
+    EXPECT_EQ(in_sub.rows[0], "SUB\\NEW.TXT") << "the name field keeps the text as typed";
+    EXPECT_EQ(in_sub.rows[1], "SUB");
+    ConsoleRun empty_dir = run_file_form(file_form(46), "OTHER\\NEW.TXT{Enter}");
+    EXPECT_EQ(empty_dir.result.exit_code, 130) << "a directory holding nothing is refused";
+}
+
+}  // namespace
