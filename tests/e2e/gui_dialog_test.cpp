@@ -190,6 +190,16 @@ TEST(GuiFileDialog, OpenFormNavigatesAndPicks) {
     }
 }
 
+TEST(GuiFileDialog, DoubleClickWithinTenTicksActsAsOk) {
+    ConsoleRun twice = run_file_form(file_form(45), "{DoubleClick:48,72}");
+    ASSERT_EQ(twice.result.exit_code, 0) << twice.result.stderr_text;
+    EXPECT_EQ(twice.rows[0], "README.TXT");
+    EXPECT_EQ(twice.rows[2], "10");
+    ConsoleRun apart = run_file_form(file_form(45), "{Click:48,72}{Wait:700}{Click:48,72}");
+    EXPECT_EQ(apart.result.exit_code, 130) << "two clicks 700 ms apart only select";
+    EXPECT_NE(apart.rows[5].find("README.TXT"), std::string::npos) << "the click copied the name";
+}
+
 TEST(GuiFileDialog, OpenFormKeepsAMissingNameOpen) {
     ConsoleRun run = run_file_form(file_form(45), "NOPE.TXT{Enter}");
     EXPECT_EQ(run.result.exit_code, 130) << "a file that is not there keeps the dialog open";
