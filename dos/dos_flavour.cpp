@@ -178,7 +178,21 @@ void DosFlavour::poll_point(Runtime& rt) {
         m_hold_mouse = false;
         return;
     }
-    if (m_script.poll_mouse(m_text.keys, m_mouse)) sync_pointer(rt);
+    if (m_script.poll_mouse(m_text.keys, m_mouse)) {
+        sync_pointer(rt);
+        return;
+    }
+    if (!m_script.empty() || !m_text.keys.empty()) return;
+    // What the presenter reports (a terminal's or a window's mouse), behind the script.
+    m_text.set_mouse(&m_mouse, true);
+    m_presenter->poll_input(m_text.screen, m_text.events());
+    m_text.take_keys();
+    InputQueue& events = m_text.events();
+    if (InputEvent const* e = events.peek(); e && e->kind == InputEvent::Kind::mouse && m_text.keys.empty()) {
+        m_mouse.apply(e->mouse);
+        (void)events.pop();
+        sync_pointer(rt);
+    }
 }
 
 MouseReading DosFlavour::mouse_poll(Runtime& rt) {
@@ -216,6 +230,7 @@ void DosFlavour::redrawmainmenu(Runtime& rt) { dos_gui::redrawmainmenu(rt, *this
 void DosFlavour::rundialog(Runtime& rt, DialogRequest const& request) { dos_gui::rundialog(rt, *this, request); }
 
 void DosFlavour::feed_script(Runtime& rt) {
+    m_text.set_mouse(&m_mouse, gui_of(rt).mousestate != 0);
     if (gui_of(rt).mousestate == 0) {
         m_script.apply_leading_mouse(m_mouse);
         sync_pointer(rt);
@@ -317,6 +332,8 @@ void DosFlavour::wait_for_input(Runtime& rt) {
     if (!m_text.keys.empty()) return;
     bool more = m_presenter->wait_input(m_text.screen, m_text.events(), key_wait_slice_ms);
     m_text.take_keys();
+    sync_pointer(rt);
+    if (InputEvent const* e = m_text.events().peek(); e && e->kind == InputEvent::Kind::mouse) return;
     if (*rt.attention != 0) handle_attention(rt);
     if (!more)
         throw RunAbort{130, "the program waits for a key and no more keys can come (--keys used up or end of input)"};

@@ -23,22 +23,28 @@
 
 class KeyQueue {
 public:
-    void add(KeyEvent key) { m_keys.push_back(key); }
-    void add(std::vector<KeyEvent> const& keys) { m_keys.insert(m_keys.end(), keys.begin(), keys.end()); }
-    [[nodiscard]] bool empty() const { return m_keys.empty(); }
+    void add(KeyEvent key) { m_events.push_back(InputEvent::of(key)); }
+    void add(MouseEvent mouse) { m_events.push_back(InputEvent::of(mouse)); }
+    void add(std::vector<KeyEvent> const& keys) {
+        for (KeyEvent const& k : keys) add(k);
+    }
+    [[nodiscard]] bool empty() const { return m_events.empty(); }
+    // The keys held (mouse events are left out), and the queue emptied.
     [[nodiscard]] std::vector<KeyEvent> take_all() {
-        std::vector<KeyEvent> all(m_keys.begin(), m_keys.end());
-        m_keys.clear();
+        std::vector<KeyEvent> all;
+        for (InputEvent const& e : m_events)
+            if (e.kind == InputEvent::Kind::key) all.push_back(e.key);
+        m_events.clear();
         return all;
     }
-    // Reports every key into the input queue, in order.
+    // Reports every event into the input queue, in order.
     void feed(InputQueue& events) {
-        for (KeyEvent const& k : m_keys) events.push(InputEvent::of(k));
-        m_keys.clear();
+        for (InputEvent const& e : m_events) events.push(e);
+        m_events.clear();
     }
 
 private:
-    std::deque<KeyEvent> m_keys;
+    std::deque<InputEvent> m_events;
 };
 
 // Turns a byte stream of UTF-8 text into key events: a line end (LF, CR or CR LF) is Enter,

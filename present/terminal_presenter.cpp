@@ -78,6 +78,9 @@ KeyEvent key_for_curses_code(int code) {
     return {key, 0, static_cast<uint8_t>(mods_of_group[group])};
 }
 
+// Ends the mouse reporting that start() switched on.
+constexpr char const* mouse_reporting_off = "\033[?1006l\033[?1000l";
+
 class TerminalPresenter : public Presenter {
 public:
     explicit TerminalPresenter(std::string const& keys) { m_queue.add(parse_keys(keys)); }
@@ -167,6 +170,8 @@ public:
         if (!m_started || m_restored) return;
         m_restored = true;
         m_finished = true;
+        std::fputs(mouse_reporting_off, stdout);
+        std::fflush(stdout);
         endwin();
         if (m_screen) {
             delscreen(m_screen);
@@ -177,6 +182,8 @@ public:
     void emergency_restore() noexcept override {
         if (!m_started || m_restored) return;
         if (m_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved_termios);
+        ssize_t off = ::write(STDOUT_FILENO, mouse_reporting_off, std::strlen(mouse_reporting_off));
+        (void)off;
         if (m_reset_length > 0) {
             ssize_t ignored = ::write(STDOUT_FILENO, m_reset, m_reset_length);
             (void)ignored;
@@ -193,6 +200,10 @@ private:
     void draw_too_small();
     void read_keys();
     void take_char(wint_t ch);
+    // A mouse report in the SGR form: ESC [ < button ; column ; row, then M (press or
+    // motion) or m (release).
+    [[nodiscard]] bool take_mouse_char(wint_t ch);
+    void finish_mouse_report(bool press);
     [[nodiscard]] attr_t attributes_of(uint8_t attribute, short& pair) const;
 
     KeyQueue m_queue;
@@ -201,6 +212,9 @@ private:
     bool m_colours16 = false, m_colours8 = false;
     bool m_resized = true;  // everything must be drawn
     bool m_escape_pending = false;
+    int m_report_state = 0;  // 1 after ESC [, 2 inside a mouse report
+    std::string m_report;
+    uint8_t m_mouse_held = 0;
     std::array<uint16_t, TextScreen::columns * TextScreen::rows> m_shown{};
     bool m_shown_visible = true;  // curses starts with the cursor shown
     uint64_t m_drawn_generation = ~uint64_t{0};
@@ -244,6 +258,9 @@ void TerminalPresenter::start() {
         m_ctrl_codes[i] = code;
     }
     remember_reset_sequence();
+    // Button presses and releases reported as SGR sequences, where the terminal can.
+    std::fputs("\033[?1000h\033[?1006h", stdout);
+    std::fflush(stdout);
     m_resized = true;
 }
 
@@ -339,9 +356,61 @@ void TerminalPresenter::draw(TextScreen const& screen) {
     refresh();
 }
 
+bool TerminalPresenter::take_mouse_char(wint_t ch) {
+    if (m_report_state == 2) {
+        if (ch == 'M' || ch == 'm') {
+            m_report_state = 0;
+            finish_mouse_report(ch == 'M');
+            return true;
+        }
+        if ((ch >= '0' && ch <= '9') || ch == ';') {
+            if (m_report.size() < 32) m_report += static_cast<char>(ch);
+            return true;
+        }
+        m_report_state = 0;  // not a report after all: what came so far is dropped
+        return false;
+    }
+    if (m_report_state == 1) {
+        m_report_state = 0;
+        if (ch == '<') {
+            m_report_state = 2;
+            m_report.clear();
+            return true;
+        }
+        m_queue.add(key_of_char(27));
+        m_queue.add(key_of_char('['));
+    }
+    return false;
+}
+
+void TerminalPresenter::finish_mouse_report(bool press) {
+    int n[3] = {0, 0, 0};
+    std::size_t k = 0;
+    for (char c : m_report) {
+        if (c == ';') {
+            if (++k >= 3) return;
+        } else {
+            n[k] = std::min(n[k] * 10 + (c - '0'), 100000);
+        }
+    }
+    if (k != 2 || n[1] < 1 || n[2] < 1) return;
+    int code = n[0];
+    if (code & 64) return;  // the wheel
+    static constexpr uint8_t bit_of[4] = {1, 4, 2, 0};
+    uint8_t bit = bit_of[code & 3];
+    if ((code & 32) == 0) m_mouse_held = static_cast<uint8_t>(press ? m_mouse_held | bit : m_mouse_held & ~bit);
+    // Cells of the screen in the driver's units of the text screen, 8 per cell.
+    m_queue.add(MouseEvent{(n[1] - 1) * 8, (n[2] - 1) * 8, m_mouse_held});
+}
+
 void TerminalPresenter::take_char(wint_t ch) {
+    if (take_mouse_char(ch)) return;
     if (m_escape_pending) {
         m_escape_pending = false;
+        if (ch == '[') {
+            m_report_state = 1;
+            return;
+        }
         // Esc and a letter or digit at once: the terminal's way of saying Alt and that key.
         if (ch < 128 && std::isalnum(static_cast<int>(ch))) {
             m_queue.add(KeyEvent{NamedKey::none, static_cast<uint8_t>(ch), key_mod::alt});
@@ -387,6 +456,11 @@ void TerminalPresenter::read_keys() {
         } else {
             take_char(ch);
         }
+    }
+    if (m_report_state == 1) {
+        m_report_state = 0;
+        m_queue.add(key_of_char(27));
+        m_queue.add(key_of_char('['));
     }
     // A lone Esc: curses has already waited for the rest of a sequence that did not come.
     if (m_escape_pending) {

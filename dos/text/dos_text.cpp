@@ -141,6 +141,9 @@ void DosText::take_keys() {
         if (e->kind == InputEvent::Kind::key) {
             if (keys.full()) return;
             if (uint16_t word = bios_key::word_of(e->key); word != 0) keys.push(word);
+        } else if (e->kind == InputEvent::Kind::mouse) {
+            if (m_mouse_polled) return;
+            if (m_mouse) m_mouse->apply(e->mouse);
         }
         (void)q.pop();
     }

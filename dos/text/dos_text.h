@@ -5,6 +5,7 @@
 // other. Positions are 0-based BIOS positions unless a name says otherwise.
 #include <cstdint>
 
+#include "core/gui/mouse_driver.h"
 #include "core/platform/input_queue.h"
 #include "dos/text/key_buffer.h"
 #include "core/console/text_screen.h"
@@ -26,6 +27,12 @@ public:
     // while it has room. Other events are not the keyboard's: the DOS mouse comes from its
     // own driver.
     void take_keys();
+    // Mouse events in the input queue: while the program polls the mouse, key reads stop at
+    // one (a poll takes it); otherwise they apply it to `mouse` on the way to the next key.
+    void set_mouse(MouseDriver* mouse, bool polled) {
+        m_mouse = mouse;
+        m_mouse_polled = polled;
+    }
 
     // The presenter is told about every change and asked for keys; null: nobody watches.
     void set_presenter(Presenter* p) { m_presenter = p; }
@@ -58,6 +65,8 @@ private:
     Presenter* m_presenter = nullptr;
     InputQueue* m_events = nullptr;
     InputQueue m_own_events;
+    MouseDriver* m_mouse = nullptr;
+    bool m_mouse_polled = false;
     bool m_pointer_drawn = false;
     int m_pointer_row = 0, m_pointer_col = 0;
     uint16_t m_under_pointer = 0, m_pointer_cell = 0;
