@@ -115,7 +115,7 @@ int run(DkqOptions const& options) {
     rt.host = &host;
     rt.attention = &g_attention;
     rt.commands = command_text_of(options);
-    configure_drives(rt, options.drives);
+    configure_drives(rt, options.drives, options.confine);
     configure_sound(rt, sdl_tone_factory(), options.no_sound);
     configure_serial(rt, {options.com1, options.com2, "", ""}, open_host_line);
     rt.programpath = options.program;

@@ -1,5 +1,8 @@
 #include "dos/options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -21,7 +24,12 @@ double seconds_of(std::string const& text) {
 std::pair<char, std::string> drive_of(std::string const& text) {
     if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0])))
         throw OptionsError{"--drive needs X=DIR, for example C=/home/me/dos"};
-    return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), text.substr(2)};
+    // Every OPEN on a drive that is no directory would fail: say so now, not with 1009 later.
+    struct stat st {};
+    std::string dir = text.substr(2);
+    if (stat(dir.c_str(), &st) != 0) throw OptionsError{"--drive " + text + ": " + std::strerror(errno)};
+    if (!S_ISDIR(st.st_mode)) throw OptionsError{"--drive " + text + ": not a directory"};
+    return {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), dir};
 }
 
 Adapter adapter_of(std::string const& text) {
@@ -52,6 +60,7 @@ DkqOptions parse_dkq_options(int argc, char const* const* argv) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--stdio") o.stdio = true;
         else if (a == "--no-sound") o.no_sound = true;
+        else if (a == "--confine") o.confine = true;
         else if (a == "--no-mouse") o.no_mouse = true;
         else if (a == "--keys") o.keys = value_of(argc, argv, i, "--keys");
         else if (a == "--screen-dump") o.screen_dump = value_of(argc, argv, i, "--screen-dump");
@@ -81,6 +90,7 @@ char const* dkq_usage() {
            "  --screen-dump FILE    write the text screen to FILE (UTF-8) when the program ends\n"
            "  --attr-dump FILE      write the screen's attribute bytes to FILE when it ends\n"
            "  --drive X=DIR         map DOS drive X: to host directory DIR (default C: = .)\n"
+           "  --confine             refuse paths whose links lead out of their drive\n"
            "  --com1 DEVICE         what COM1 is (--com2 likewise): a tty or pseudo-terminal\n"
            "                        path, tcp:HOST:PORT or listen:[ADDRESS:]PORT\n"
            "  --printer FILE        printer output goes to FILE (default PRN.TXT)\n"

@@ -13,6 +13,7 @@ struct DkqOptions {
     bool headless = false;
     bool stdio = false;          // stream mode: chosen automatically when stdout is no terminal
     bool no_sound = false;
+    bool confine = false;        // --confine: links may not lead out of a drive
     bool no_mouse = false;       // --no-mouse: no mouse driver at all
     std::string keys;            // --keys: keystrokes queued before the program starts
     std::string screen_dump;     // --screen-dump FILE

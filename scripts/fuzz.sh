@@ -47,3 +47,8 @@ mkdir -p "$build/fuzz-run"
 cd "$build/fuzz-run"
 "../kq_fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=30000 \
   -print_final_stats=1 "$corpus"
+# The corpus once more on the normal build, every input under a wall-clock limit: a hang
+# that the fuzz target's statement budget does not bound is found there.
+if [ "$target" = load_run ] && [ -x "$here/build/kq_fuzz_replay" ]; then
+  "$here/build/kq_fuzz_replay" --seconds 20 "$corpus"
+fi

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -58,6 +60,38 @@ bool host_exists(std::string const& path) {
 bool host_is_directory(std::string const& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name that a program may create: DOS refuses control bytes and the characters that its
+// command line and wildcards give a meaning of their own.
+bool is_creatable_name(std::string_view name) {
+    static constexpr std::string_view refused = "\"*+,/:;<=>?[\\]|";
+    for (char ch : name) {
+        auto b = static_cast<unsigned char>(ch);
+        if (b < 32 || b == 127 || refused.find(ch) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+// Every symbolic link on the way from the drive's root to the path (as far as it exists)
+// resolves to a place beneath the root; a dangling link goes nowhere safe.
+bool stays_beneath(std::string const& root, std::vector<std::string> const& comps) {
+    char real_root[PATH_MAX];
+    if (realpath(root.c_str(), real_root) == nullptr) return false;
+    std::string base = real_root;
+    if (base.back() != '/') base += '/';
+    std::vector<std::string> prefix;
+    for (auto const& c : comps) {
+        prefix.push_back(c);
+        std::string path = join_host(root, prefix);
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) return true;  // to be created inside what was checked
+        if (!S_ISLNK(st.st_mode)) continue;
+        char real[PATH_MAX];
+        if (realpath(path.c_str(), real) == nullptr) return false;
+        if ((std::string(real) + "/").rfind(base, 0) != 0) return false;
+    }
+    return true;
 }
 
 std::vector<std::string> read_host_names(std::string const& dir) {
@@ -187,9 +221,12 @@ HostPath resolve_dos_path(DosDrives const& drives, std::string_view path) {
         }
         bool parent_found = std::find(found.begin(), found.end(), false) == found.end();
         std::string host = parent_found ? lookup_component(join_host(root, r.components), part) : std::string();
+        // A name that is not there would be created as written: not one DOS would refuse.
+        if (host.empty() && !is_creatable_name(part)) return HostPath{};
         found.push_back(!host.empty());
         r.components.push_back(host.empty() ? part : host);
     }
+    if (drives.confine && !stays_beneath(root, r.components)) return HostPath{};
     r.exists = std::find(found.begin(), found.end(), false) == found.end();
     r.host = join_host(root, r.components);
     r.ok = true;

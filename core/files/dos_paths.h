@@ -27,6 +27,9 @@ struct DosDrives {
     // Current directory of each drive, as host names of the components below the root.
     std::array<std::vector<std::string>, count> cwd;
     int current = 2;  // 0 = A:
+    // --confine: a path whose symbolic links lead out of its drive's root is refused as if
+    // it did not exist. Off by default: users link data directories into a drive on purpose.
+    bool confine = false;
 };
 
 // One entry of a host directory as DOS sees it.
@@ -38,7 +41,8 @@ struct DosDirEntry {
 
 // A DOS path translated to the host.
 struct HostPath {
-    bool ok = false;       // false: unmapped drive, or a name no host file can carry
+    bool ok = false;       // false: unmapped drive, a new name DOS would refuse, or (confined)
+                           // a link out of the drive
     bool exists = false;   // every component was found on the host
     int drive = 0;
     std::vector<std::string> components;  // host names below the drive root

@@ -301,8 +301,9 @@ fcblayout* find_fcb(Runtime& rt, int16_t number) {
 }
 
 
-void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> const& list) {
+void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> const& list, bool confine) {
     DosDrives& d = rt.drives;
+    d.confine = confine;
     map_drive(d, 'C', ".");
     for (auto const& [letter, dir] : list) map_drive(d, letter, dir);
     d.current = 2;

@@ -14,7 +14,8 @@ struct FnResult;
 struct fcblayout;
 
 // Start-up configuration: --drive X=DIR mappings (C: is the current directory unless given).
-void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> const& drives);
+// With confine, symbolic links may not lead out of a drive (--confine).
+void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> const& drives, bool confine = false);
 // The sound device SOUND opens on first use; without one (or with disabled) SOUND is silent
 // but keeps its timing.
 void configure_sound(Runtime& rt, ToneFactory factory, bool disabled);
