@@ -18,6 +18,8 @@
 #include "present/presenter.h"
 #include "present/screen_dump.h"
 #include "dos/text/bios_keys.h"
+#include "present/framebuffer_source.h"
+#include "present/png_writer.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ void DosFlavour::screen_switched(Runtime& rt, bool graphics) {
 
 DosFlavour::~DosFlavour() {
     if (m_presenter) m_presenter->restore();
+    m_presenter.reset();  // before the graphics source it may still point to
 }
 
 void DosFlavour::set_presenter(std::unique_ptr<Presenter> presenter) {
@@ -95,6 +98,18 @@ void DosFlavour::cleanup(Runtime& rt) {
     m_printer.close();
     m_presenter->finish(m_text.screen);
     write_dumps(rt);
+    write_screenshot(rt);
+}
+
+void DosFlavour::write_screenshot(Runtime& rt) {
+    if (m_screenshot.empty()) return;
+    ScreenImage image;
+    if (m_source)
+        render_indexed(m_source->view(), image);
+    else
+        render_text(m_text.screen, m_font, false, image);
+    std::string error;
+    if (!write_png(m_screenshot, image, error)) note_output_failure(rt, "cannot write the screenshot " + error);
 }
 
 // A dump that cannot be written is a failed run: a batch job must not take an empty file
@@ -339,14 +354,16 @@ void DosFlavour::wait_for_input(Runtime& rt) {
         throw RunAbort{130, "the program waits for a key and no more keys can come (--keys used up or end of input)"};
 }
 
-void configure_dos_console(DosFlavour& dos, DkqOptions const& options) {
+void configure_dos_console(DosFlavour& dos, DkqOptions const& options, volatile std::sig_atomic_t* attention,
+                           BitmapFont font) {
     // The --keys text is the run's scripted input, keys and mouse in one queue; the
     // presenter adds only what is typed (or piped) during the run.
     dos.set_script(InputScript::parse(options.keys));
     dos.set_mouse_installed(!options.no_mouse);
     DkqOptions live = options;
     live.keys.clear();
-    dos.set_presenter(make_presenter(live));
+    dos.set_presenter(make_presenter(live, attention, font));
+    if (!options.screenshot.empty()) dos.set_screenshot(options.screenshot, font);
     if (!options.printer.empty()) dos.set_printer_path(options.printer);
     dos.set_adapter(options.adapter);
     dos.set_dumps(options.screen_dump, options.attr_dump);

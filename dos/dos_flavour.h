@@ -2,10 +2,12 @@
 // The DOS flavour of the run-time: the text back end over the video memory model and the
 // BIOS keyboard buffer, a presenter that shows them, the printer file, reports on standard
 // output and cleanup on every exit path.
+#include <csignal>
 #include <memory>
 #include <string>
 
 #include "core/gui/mouse_driver.h"
+#include "core/graphics/glyphs.h"
 #include "core/platform/flavour.h"
 #include "core/platform/stop_wait.h"
 #include "dos/serial/uart_driver.h"
@@ -95,6 +97,12 @@ public:
 
     // What graphics hardware SCREEN finds (--adapter).
     void set_adapter(Adapter a) { m_graphics.set_adapter(a); }
+    // When the run ends, the screen goes to this PNG file: the graphics screen at its pixel
+    // size, the text screen drawn with `font`.
+    void set_screenshot(std::string png_file, BitmapFont font) {
+        m_screenshot = std::move(png_file);
+        m_font = font;
+    }
 
     [[nodiscard]] DosText& text() { return m_text; }
     [[nodiscard]] UartComDriver& uart() { return m_com; }
@@ -111,6 +119,7 @@ private:
     // SCREEN changed between text and graphics: the presenter follows, or the run ends when
     // it cannot show graphics.
     void screen_switched(Runtime& rt, bool graphics);
+    void write_screenshot(Runtime& rt);
 
     DosText m_text;
     MouseDriver m_mouse;
@@ -122,11 +131,15 @@ private:
     std::unique_ptr<FramebufferSource> m_source;
     std::unique_ptr<Presenter> m_presenter;
     FilePrinter m_printer{"PRN.TXT", "dkqrun"};
-    std::string m_screen_dump, m_attr_dump;
+    std::string m_screen_dump, m_attr_dump, m_screenshot;
+    BitmapFont m_font;
     bool m_cleaned_up = false;
     StopSource m_stop;
 };
 
 // Sets the console of a dkqrun run up from its options: presenter, printer file, dumps.
-// Throws OptionsError for a bad --keys text.
-void configure_dos_console(DosFlavour& dos, DkqOptions const& options);
+// `attention` is where a window reports its close button (as Ctrl-Break); `font` draws
+// text mode in a window and a screenshot. Throws OptionsError for a bad --keys text and
+// for --window where no window can open.
+void configure_dos_console(DosFlavour& dos, DkqOptions const& options, volatile std::sig_atomic_t* attention,
+                           BitmapFont font);

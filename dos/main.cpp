@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/files/files.h"
+#include "core/graphics/rom_fonts.h"
 #include "core/image/loader.h"
 #include "core/interp/attention.h"
 #include "core/interp/execute.h"
@@ -106,7 +107,7 @@ int run(DkqOptions const& options) {
     // Console wiring (presenter, printer file, screen dumps); a bad --keys text is a
     // command-line error.
     try {
-        configure_dos_console(dos, options);
+        configure_dos_console(dos, options, &g_attention, rom_font_8x16());
     } catch (OptionsError const& e) {
         std::fprintf(stderr, "dkqrun: %s\n", e.message.c_str());
         return 2;

@@ -62,6 +62,8 @@ DkqOptions parse_dkq_options(int argc, char const* const* argv) {
         else if (a == "--no-sound") o.no_sound = true;
         else if (a == "--confine") o.confine = true;
         else if (a == "--no-mouse") o.no_mouse = true;
+        else if (a == "--window") o.window = true;
+        else if (a == "--screenshot") o.screenshot = value_of(argc, argv, i, "--screenshot");
         else if (a == "--keys") o.keys = value_of(argc, argv, i, "--keys");
         else if (a == "--screen-dump") o.screen_dump = value_of(argc, argv, i, "--screen-dump");
         else if (a == "--attr-dump") o.attr_dump = value_of(argc, argv, i, "--attr-dump");
@@ -73,6 +75,7 @@ DkqOptions parse_dkq_options(int argc, char const* const* argv) {
         else if (a == "--time-limit") o.time_limit = seconds_of(value_of(argc, argv, i, "--time-limit"));
         else throw OptionsError{"unknown option " + a};
     }
+    if (o.window && (o.headless || o.stdio)) throw OptionsError{"--window cannot go with --headless or --stdio"};
     if (positional.size() > 2) throw OptionsError{"too many arguments: PROGRAM and one COMMAND-TEXT at most"};
     if (!positional.empty()) o.program = positional[0];
     if (positional.size() == 2) o.command_text = positional[1];
@@ -86,9 +89,11 @@ char const* dkq_usage() {
            "  --headless            no terminal and no window; the screen lives in memory\n"
            "  --stdio               stream mode: program output to standard output as text,\n"
            "                        keys from standard input (default when stdout is no terminal)\n"
+           "  --window              show text mode in a window too (graphics always use one)\n"
            "  --keys TEXT           keystrokes queued before the start ({Enter} {Esc} {F1} ...)\n"
            "  --screen-dump FILE    write the text screen to FILE (UTF-8) when the program ends\n"
            "  --attr-dump FILE      write the screen's attribute bytes to FILE when it ends\n"
+           "  --screenshot FILE     write the screen to FILE as a PNG when the program ends\n"
            "  --drive X=DIR         map DOS drive X: to host directory DIR (default C: = .)\n"
            "  --confine             refuse paths whose links lead out of their drive\n"
            "  --com1 DEVICE         what COM1 is (--com2 likewise): a tty or pseudo-terminal\n"

@@ -15,6 +15,8 @@ struct DkqOptions {
     bool no_sound = false;
     bool confine = false;        // --confine: links may not lead out of a drive
     bool no_mouse = false;       // --no-mouse: no mouse driver at all
+    bool window = false;         // --window: text mode in a window too
+    std::string screenshot;      // --screenshot FILE.png
     std::string keys;            // --keys: keystrokes queued before the program starts
     std::string screen_dump;     // --screen-dump FILE
     std::string attr_dump;       // --attr-dump FILE

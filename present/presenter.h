@@ -5,6 +5,7 @@
 // (SDL2), headless (keys from a script, nothing drawn) and the stream mode for pipes and
 // batch jobs (the output copied to standard output, keys from standard input). Both programs
 // use them.
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <string>

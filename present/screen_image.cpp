@@ -31,15 +31,15 @@ void render_indexed(IndexedPixels const& from, ScreenImage& to) {
     }
 }
 
-void render_text(TextScreen const& screen, GlyphTable const& font, bool cursor, ScreenImage& to) {
-    int const h = font.height;
+void render_text(TextScreen const& screen, BitmapFont const& font, bool cursor, ScreenImage& to) {
+    int const h = font.rows != nullptr && font.height > 0 ? font.height : 0;
     resize(to, TextScreen::columns * 8, TextScreen::rows * h);
     int const pitch = to.width;
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int col = 0; col < TextScreen::columns; ++col) {
             uint16_t cell = screen.cell(row, col);
             uint8_t attr = static_cast<uint8_t>(cell >> 8);
-            uint8_t const* glyph = font.rows + (cell & 0xFF) * h;
+            uint8_t const* glyph = font.glyph(static_cast<uint8_t>(cell));
             uint32_t* at = to.pixels.data() + static_cast<std::size_t>(row * h) * pitch + col * 8;
             draw_cell(glyph, h, text_colours[attr & 15], text_colours[(attr >> 4) & 7], at, pitch);
         }

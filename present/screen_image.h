@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console/text_screen.h"
+#include "core/graphics/glyphs.h"
 
 struct ScreenImage {
     int width = 0, height = 0;
@@ -24,13 +25,6 @@ struct IndexedPixels {
     uint32_t const* palette = nullptr;
 };
 
-// A bitmap font of 256 glyphs, 8 pixels wide: `height` bytes per glyph, the leftmost pixel
-// in bit 7.
-struct GlyphTable {
-    uint8_t const* rows = nullptr;
-    int height = 0;
-};
-
 // The 16 colours of the text attribute (the standard colour table).
 extern uint32_t const text_colours[16];
 
@@ -40,4 +34,4 @@ void render_indexed(IndexedPixels const& from, ScreenImage& to);
 // Text: the 80 x 25 cells drawn with the font, 8 x font height pixels each (640 x 400 with
 // the 8x16 font). Blinking cells are drawn as steady ones; the cursor, when `cursor` is set
 // and it is visible on the screen, as an underline in the cell's foreground colour.
-void render_text(TextScreen const& screen, GlyphTable const& font, bool cursor, ScreenImage& to);
+void render_text(TextScreen const& screen, BitmapFont const& font, bool cursor, ScreenImage& to);

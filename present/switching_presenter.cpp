@@ -9,7 +9,7 @@ namespace {
 
 class SwitchingPresenter : public Presenter {
 public:
-    SwitchingPresenter(std::unique_ptr<Presenter> text, GlyphTable font, volatile std::sig_atomic_t* attention)
+    SwitchingPresenter(std::unique_ptr<Presenter> text, BitmapFont font, volatile std::sig_atomic_t* attention)
         : m_text(std::move(text)), m_font(font), m_attention(attention) {}
 
     void character(uint8_t ch) override { m_text->character(ch); }
@@ -67,13 +67,13 @@ private:
 
     std::unique_ptr<Presenter> m_text;
     std::unique_ptr<Presenter> m_window;
-    GlyphTable m_font;
+    BitmapFont m_font;
     volatile std::sig_atomic_t* m_attention;
 };
 
 }  // namespace
 
-std::unique_ptr<Presenter> make_switching_presenter(std::unique_ptr<Presenter> text, GlyphTable font,
+std::unique_ptr<Presenter> make_switching_presenter(std::unique_ptr<Presenter> text, BitmapFont font,
                                                     volatile std::sig_atomic_t* attention) {
     return std::make_unique<SwitchingPresenter>(std::move(text), font, attention);
 }

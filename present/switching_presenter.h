@@ -6,5 +6,5 @@
 
 #include "present/presenter.h"
 
-[[nodiscard]] std::unique_ptr<Presenter> make_switching_presenter(std::unique_ptr<Presenter> text, GlyphTable font,
+[[nodiscard]] std::unique_ptr<Presenter> make_switching_presenter(std::unique_ptr<Presenter> text, BitmapFont font,
                                                                   volatile std::sig_atomic_t* attention);

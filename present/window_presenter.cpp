@@ -196,7 +196,7 @@ private:
 
 class WindowPresenter : public Presenter {
 public:
-    WindowPresenter(std::string const& keys, GlyphTable font, volatile std::sig_atomic_t* attention)
+    WindowPresenter(std::string const& keys, BitmapFont font, volatile std::sig_atomic_t* attention)
         : m_font(font), m_attention(attention) {
         m_queue.add(parse_keys(keys));
     }
@@ -236,7 +236,7 @@ private:
     }
 
     KeyQueue m_queue;
-    GlyphTable m_font;
+    BitmapFont m_font;
     volatile std::sig_atomic_t* m_attention;
     SdlVideo m_sdl;
     bool m_video_started = false;
@@ -372,7 +372,7 @@ std::string window_unavailable_reason() {
     return "no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
 
-std::unique_ptr<Presenter> open_window_presenter(std::string const& keys, GlyphTable font,
+std::unique_ptr<Presenter> open_window_presenter(std::string const& keys, BitmapFont font,
                                                  volatile std::sig_atomic_t* attention, std::string& why) {
     why = window_unavailable_reason();
     if (!why.empty()) return nullptr;

@@ -19,6 +19,6 @@ class Presenter;
 // and the graphics screen it is given. `attention` receives attention_break when the window
 // is closed or Ctrl-C / Ctrl-Break is typed into it. Null, with the one-line reason in
 // `why`, when no window can be opened.
-[[nodiscard]] std::unique_ptr<Presenter> open_window_presenter(std::string const& keys, GlyphTable font,
+[[nodiscard]] std::unique_ptr<Presenter> open_window_presenter(std::string const& keys, BitmapFont font,
                                                                volatile std::sig_atomic_t* attention,
                                                                std::string& why);

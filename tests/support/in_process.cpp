@@ -63,6 +63,7 @@ RunEnd InProcess::run() {
     } catch (RunAbort const& e) {
         end = RunEnd::abort;
         number = static_cast<unsigned>(e.exit_code);
+        note = e.note;
     }
     return end;
 }

@@ -52,6 +52,7 @@ struct InProcess {
     RunEnd end = RunEnd::normal;
     unsigned number = 0;    // the error number
     unsigned position = 0;  // runpoint of a run-time error
+    std::string note;       // what an aborted run says on standard error
 
     // Readers of the program model.
     [[nodiscard]] int16_t intvar(int n) const { return rt.runtimeintvars.at(n); }

@@ -38,9 +38,24 @@ std::string slurp(std::string const& path) {
 
 namespace {
 
+// This process's environment with the changes applied ("NAME=VALUE" sets, "NAME" removes).
+std::vector<std::string> environment_with(std::vector<std::string> const& changes) {
+    std::vector<std::string> out;
+    auto name_of = [](std::string const& s) { return s.substr(0, s.find('=')); };
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        bool changed = false;
+        for (auto const& c : changes) changed = changed || name_of(c) == name_of(entry);
+        if (!changed) out.push_back(entry);
+    }
+    for (auto const& c : changes)
+        if (c.find('=') != std::string::npos) out.push_back(c);
+    return out;
+}
+
 // Standard output of a spawned run: a path to create, a descriptor of the caller's, or none.
 pid_t spawn_dkqrun(std::vector<std::string> const& args, std::string const& dir, std::string const* out_path,
-                   int out_fd, std::string const& err_path) {
+                   int out_fd, std::string const& err_path, std::vector<std::string> const& env) {
     std::vector<std::string> argv_s{KQ_DKQRUN};
     argv_s.insert(argv_s.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -54,8 +69,12 @@ pid_t spawn_dkqrun(std::vector<std::string> const& args, std::string const& dir,
     else posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
     posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    std::vector<std::string> env_s = environment_with(env);
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
 }
@@ -63,13 +82,13 @@ pid_t spawn_dkqrun(std::vector<std::string> const& args, std::string const& dir,
 }  // namespace
 
 pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir, std::string const& out_path,
-                   std::string const& err_path) {
-    return spawn_dkqrun(args, dir, &out_path, -1, err_path);
+                   std::string const& err_path, std::vector<std::string> const& env) {
+    return spawn_dkqrun(args, dir, &out_path, -1, err_path, env);
 }
 
 pid_t start_dkqrun_on(std::vector<std::string> const& args, std::string const& dir, int out_fd,
                       std::string const& err_path) {
-    return spawn_dkqrun(args, dir, nullptr, out_fd, err_path);
+    return spawn_dkqrun(args, dir, nullptr, out_fd, err_path, {});
 }
 
 int wait_exit(pid_t pid) {
@@ -84,7 +103,7 @@ RunResult run_dkqrun(std::vector<std::string> const& args, RunOptions const& opt
     std::vector<std::string> all = options.extra_args;
     all.insert(all.end(), args.begin(), args.end());
     RunResult r;
-    pid_t const pid = start_dkqrun(all, dir, out_path, err_path);
+    pid_t const pid = start_dkqrun(all, dir, out_path, err_path, options.env);
     if (pid < 0) {
         r.exit_code = -1;
         return r;

@@ -13,6 +13,8 @@ struct RunOptions {
     std::string command_text;     // COMMAND$ source text
     std::vector<std::string> extra_args;  // for run_dkqrun: options placed before the program
     std::string workdir;          // current directory for the run (empty: a fresh temp dir)
+    // Changes to the environment of the run: "NAME=VALUE" sets, a bare "NAME" removes.
+    std::vector<std::string> env;
 };
 
 struct RunResult {
@@ -37,7 +39,8 @@ RunResult run_dkqrun_listing(std::string const& listing, RunOptions const& optio
 // Starts dkqrun with `args` (after the binary's name) in `dir`, standard input from
 // /dev/null and standard output and error into the given files; -1 when it cannot start.
 pid_t start_dkqrun(std::vector<std::string> const& args, std::string const& dir,
-                   std::string const& out_path = "/dev/null", std::string const& err_path = "/dev/null");
+                   std::string const& out_path = "/dev/null", std::string const& err_path = "/dev/null",
+                   std::vector<std::string> const& env = {});
 
 // The same with standard output on a descriptor of the caller's, or closed (closed_stdout).
 inline constexpr int closed_stdout = -2;

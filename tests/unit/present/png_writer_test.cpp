@@ -1,7 +1,6 @@
 // Screenshots: what render_indexed and render_text make, written by write_png and read back
 // with libpng's own reader, pixel for pixel.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstdio>
@@ -9,25 +8,10 @@
 #include <sys/stat.h>
 
 #include "present/png_writer.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// Reads a PNG as 0x00RRGGBB pixels; width 0 when it cannot be read.
-ScreenImage read_png(std::string const& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ScreenImage out;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-        out.pixels.push_back(static_cast<uint32_t>(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]));
-    return out;
-}
 
 // A font whose glyph n has row y = n ^ y, so that every glyph and row differ.
 std::array<uint8_t, 256 * 16> pattern_font() {
@@ -77,7 +61,7 @@ TEST(PngWriter, TextScreenDrawnWithTheFontAt640x400) {
     screen.put(24, 79, 0xDB, 0xCF);  // blinking bright white on red: drawn steady
     screen.set_cursor(5, 5);
     ScreenImage shown;
-    render_text(screen, {font.data(), 16}, false, shown);
+    render_text(screen, BitmapFont{8, 16, font.data()}, false, shown);
     std::string path = make_temp_dir() + "/text.png";
     std::string error;
     ASSERT_TRUE(write_png(path, shown, error)) << error;
@@ -103,11 +87,11 @@ TEST(PngWriter, CursorIsAnUnderlineOnlyWhenAsked) {
     screen.put(3, 7, ' ', 0x0A);
     screen.set_cursor(3, 7);
     ScreenImage shown;
-    render_text(screen, {blank.data(), 16}, true, shown);
+    render_text(screen, BitmapFont{8, 16, blank.data()}, true, shown);
     for (int y = 0; y < 16; ++y)
         EXPECT_EQ(shown.at(7 * 8 + 3, 3 * 16 + y), (y == 13 || y == 14) ? 0x00FF00u : 0u) << y;
     screen.set_cursor_visible(false);
-    render_text(screen, {blank.data(), 16}, true, shown);
+    render_text(screen, BitmapFont{8, 16, blank.data()}, true, shown);
     EXPECT_EQ(shown.at(7 * 8 + 3, 3 * 16 + 13), 0u);
 }
 

@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(s_error.empty()) << "no X server for the window tests: " << s_error;
         std::string why;
-        m_presenter = open_window_presenter("", {m_font.data(), 16}, &m_attention, why);
+        m_presenter = open_window_presenter("", BitmapFont{8, 16, m_font.data()}, &m_attention, why);
         ASSERT_TRUE(m_presenter) << why;
         m_x = std::make_unique<XClient>(s_server->display());
         ASSERT_TRUE(m_x->connected());
@@ -138,7 +138,7 @@ TEST_F(WindowPresenterTest, TextScreenShownWithTheFont) {
     unsigned long window = shown_window();
     ASSERT_NE(window, 0u);
     ScreenImage expected;
-    render_text(m_screen, {m_font.data(), 16}, true, expected);
+    render_text(m_screen, BitmapFont{8, 16, m_font.data()}, true, expected);
     EXPECT_TRUE(pump_until([&] { return shows(m_x->pixels(window), expected, 400); }));
 }
 

@@ -1,0 +1,145 @@
+// dkqrun and its window end to end, under a virtual X server the test starts itself: keys
+// typed into the window reach INKEY$, the close button ends the run as Ctrl-Break does, and
+// without a display a window that is needed ends the run with one clear line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/e2e/console_support.h"
+#include "core/graphics/rom_fonts.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for a key with INKEY$ and prints it; a second key ends the run.
+std::string const print_one_key = "wait:\n"
+                                  "    LET {: INKEY$()}, $1\n"
+                                  "    IF {(= f 0 LEN($1) #0) : t%0}, got\n"
+                                  "    GOTO wait\n"
+                                  "got:\n"
+                                  "    PRINTSEMI $1\n"
+                                  "again:\n"
+                                  "    LET {: INKEY$()}, $1\n"
+                                  "    IF {(= f 0 LEN($1) #0) : t%0}, done\n"
+                                  "    GOTO again\n"
+                                  "done:\n"
+                                  "    END\n";
+
+std::vector<std::string> const no_display = {"DISPLAY", "WAYLAND_DISPLAY"};
+
+class WindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(m_server.start(error)) << "no X server for the window tests: " << error;
+        m_dir = make_temp_dir();
+        write_program(print_one_key, m_dir);
+    }
+    void TearDown() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            wait_exit(m_pid);
+        }
+    }
+
+    // Starts dkqrun in the window; returns the window, 0 when none shows within 10 s.
+    unsigned long start(std::vector<std::string> args) {
+        args.push_back("PROG.EXE");
+        m_pid = start_dkqrun(args, m_dir, m_dir + "/.stdout", m_dir + "/.stderr",
+                             {"DISPLAY=" + m_server.display(), "WAYLAND_DISPLAY"});
+        if (m_pid < 0) return 0;
+        m_x = std::make_unique<XClient>(m_server.display());
+        return m_x->wait_window_of(m_pid, 10000);
+    }
+
+    // The exit code, or -1 when the run has not ended within 10 s.
+    int finish() {
+        auto until = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < until) {
+            int status = 0;
+            pid_t done = waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    Xvfb m_server;
+    std::string m_dir;
+    pid_t m_pid = -1;
+    std::unique_ptr<XClient> m_x;
+};
+
+TEST_F(WindowRun, KeyTypedIntoTheWindowReachesInkey) {
+    unsigned long window = start({"--window", "--screen-dump", m_dir + "/.screen"});
+    ASSERT_NE(window, 0u) << slurp(m_dir + "/.stderr");
+    m_x->focus(window);
+    ASSERT_EQ(run_xdotool(m_server.display(), {"type", "k"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(run_xdotool(m_server.display(), {"key", "Return"}), 0);
+    EXPECT_EQ(finish(), 0) << slurp(m_dir + "/.stderr");
+    EXPECT_EQ(split_rows(slurp(m_dir + "/.screen")).at(0), "k");
+}
+
+TEST_F(WindowRun, ClosingTheWindowEndsTheRunWith130) {
+    unsigned long window = start({"--window"});
+    ASSERT_NE(window, 0u) << slurp(m_dir + "/.stderr");
+    m_x->close(window);
+    EXPECT_EQ(finish(), 130);
+}
+
+TEST(WindowWithoutDisplay, OneLineNamingWhatIsMissingAndExit2) {
+    std::string dir = make_temp_dir();
+    write_program(print_one_key, dir);
+    RunOptions o;
+    o.workdir = dir;
+    o.env = no_display;
+    RunResult r = run_dkqrun({"--window", "PROG.EXE"}, o);
+    EXPECT_EQ(r.exit_code, 2);
+    ASSERT_FALSE(r.stderr_text.empty());
+    EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << r.stderr_text;
+    for (char const* word : {"DISPLAY", "WAYLAND_DISPLAY", "--headless"})
+        EXPECT_NE(r.stderr_text.find(word), std::string::npos) << r.stderr_text;
+}
+
+TEST(Screenshot, ThatCannotBeWrittenFailsTheRun) {
+    RunOptions o;
+    o.extra_args = {"--screenshot", "/nonexistent-dir/shot.png"};
+    RunResult r = run_dkqrun_listing("    PRINT \"x\"\n    END\n", o);
+    EXPECT_EQ(r.exit_code, 74);
+    EXPECT_NE(r.stderr_text.find("cannot write the screenshot /nonexistent-dir/shot.png"), std::string::npos)
+        << r.stderr_text;
+}
+
+TEST(Screenshot, TextScreenIsItsCellsInTheRomFont) {
+    std::string dir = make_temp_dir();
+    RunOptions o;
+    o.workdir = dir;
+    o.extra_args = {"--screenshot", dir + "/shot.png"};
+    // Yellow on blue, then the same letter in the default grey on black.
+    RunResult r = run_dkqrun_listing("    COLOR2 #14, #1\n    PRINTSEMI \"A\"\n    COLOR2 #7, #0\n    PRINT \"A\"\n    END\n", o);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    ScreenImage shot = read_png(dir + "/shot.png");
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 400);
+    BitmapFont font = rom_font_8x16();
+    struct Cell {
+        int col;
+        uint32_t fg, bg;
+    };
+    for (Cell c : {Cell{0, 0xFFFF00, 0x0000C0}, Cell{1, 0xC0C0C0, 0}})
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = font.glyph('A')[y] & (0x80 >> x);
+                ASSERT_EQ(shot.at(c.col * 8 + x, y), on ? c.fg : c.bg) << c.col << ": " << x << "," << y;
+            }
+}
+
+}  // namespace
