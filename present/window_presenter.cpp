@@ -17,9 +17,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The window is drawn and its events are read at most this often while the program runs
-// (about one display frame); waiting for a key reads them as they come.
+// The window's events are read at most this often while the program runs (about one display
+// frame); waiting for a key reads them as they come.
 constexpr auto frame_interval = std::chrono::milliseconds(16);
+
+// While the program draws, a redraw waits at least this many times as long as the last one
+// took, so that showing the screen never takes more than a small part of the interpreter's
+// time, however slow the display (a virtual X server without a GPU takes 10-20 ms a frame).
+constexpr int redraw_spacing = 15;
 
 // Room left for the title bar and the frame the desktop adds around the window.
 constexpr int decoration_allowance = 40;
@@ -228,6 +233,8 @@ private:
     [[nodiscard]] bool due() const { return m_window && Clock::now() - m_last_frame >= frame_interval; }
     // Reads the events that have come and redraws when the screen changed.
     void frame(TextScreen const& screen);
+    // Draws the screen into the window; the next redraw while running is due after a pause
+    // proportional to how long this one took.
     void draw(TextScreen const& screen);
     void take_event(SDL_Event const& e);
     void take_text(char const* utf8);
@@ -246,6 +253,7 @@ private:
     bool m_text_is_key = false;  // the text of the last key press is taken already
     bool m_stale = true;  // the window must be drawn whatever the change count says
     Clock::time_point m_last_frame{};
+    Clock::time_point m_next_draw{};
     ScreenImage m_image;
 };
 
@@ -281,6 +289,7 @@ bool WindowPresenter::wait_input(TextScreen const& screen, InputQueue& events, i
     m_queue.feed(events);
     if (!events.empty()) return true;
     if (!m_window) return false;
+    m_next_draw = {};  // the program waits: the screen as it is now, whatever the last draw took
     frame(screen);
     SDL_Event e;
     if (m_sdl.wait_event(&e, timeout_ms)) {
@@ -297,11 +306,12 @@ void WindowPresenter::frame(TextScreen const& screen) {
     SDL_Event e;
     while (m_sdl.poll_event(&e)) take_event(e);
     uint64_t changes = m_graphics ? m_graphics->changes() : screen.generation();
-    if (m_stale || changes != m_shown_changes) draw(screen);
+    if (m_stale || (changes != m_shown_changes && m_last_frame >= m_next_draw)) draw(screen);
 }
 
 void WindowPresenter::draw(TextScreen const& screen) {
     if (!m_window) return;
+    auto started = Clock::now();
     m_stale = false;
     if (m_graphics) {
         m_shown_changes = m_graphics->changes();
@@ -312,6 +322,8 @@ void WindowPresenter::draw(TextScreen const& screen) {
     }
     if (m_image.width == 0 || m_image.height == 0) return;
     m_window->show(m_image, display_height_of(m_image.height));
+    auto now = Clock::now();
+    m_next_draw = now + (now - started) * redraw_spacing;
 }
 
 void WindowPresenter::take_event(SDL_Event const& e) {
