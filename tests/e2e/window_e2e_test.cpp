@@ -3,6 +3,7 @@
 // without a display a window that is needed ends the run with one clear line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -29,6 +30,22 @@ std::string const print_one_key = "wait:\n"
                                   "done:\n"
                                   "    END\n";
 
+// Mode 12: a blue screen with a yellow line, a red circle and a white corner, then the same
+// key wait; the key is printed after SCREEN 0.
+std::string const draw_then_key = "    SCREEN #12, #0, #0, #0\n"
+                                  "    LINE 0, #0, #0, 0, #639, #479, #1, 2, #0\n"
+                                  "    LINE 0, #10, #10, 0, #600, #400, #14, 0, #0\n"
+                                  "    CIRCLE 0, #320, #240, #100, #12, #!32001, #!32001, #!32001\n"
+                                  "    PSET 0, #639, #479, #15\n"
+                                  "wait:\n"
+                                  "    LET {: INKEY$()}, $1\n"
+                                  "    IF {(= f 0 LEN($1) #0) : t%0}, got\n"
+                                  "    GOTO wait\n"
+                                  "got:\n"
+                                  "    SCREEN #0, #0, #0, #0\n"
+                                  "    PRINTSEMI $1\n"
+                                  "    END\n";
+
 std::vector<std::string> const no_display = {"DISPLAY", "WAYLAND_DISPLAY"};
 
 class WindowRun : public ::testing::Test {
@@ -38,6 +55,7 @@ protected:
         ASSERT_TRUE(m_server.start(error)) << "no X server for the window tests: " << error;
         m_dir = make_temp_dir();
         write_program(print_one_key, m_dir);
+        write_program(draw_then_key, m_dir, "DRAW.EXE");
     }
     void TearDown() override {
         if (m_pid > 0) {
@@ -47,8 +65,8 @@ protected:
     }
 
     // Starts dkqrun in the window; returns the window, 0 when none shows within 10 s.
-    unsigned long start(std::vector<std::string> args) {
-        args.push_back("PROG.EXE");
+    unsigned long start(std::vector<std::string> args, std::string const& program = "PROG.EXE") {
+        args.push_back(program);
         m_pid = start_dkqrun(args, m_dir, m_dir + "/.stdout", m_dir + "/.stderr",
                              {"DISPLAY=" + m_server.display(), "WAYLAND_DISPLAY"});
         if (m_pid < 0) return 0;
@@ -95,6 +113,47 @@ TEST_F(WindowRun, ClosingTheWindowEndsTheRunWith130) {
     EXPECT_EQ(finish(), 130);
 }
 
+// True when the window shows the image at a whole scale, every screen pixel a square.
+bool shows(XPixels const& got, ScreenImage const& expected) {
+    if (expected.width == 0 || got.width % expected.width != 0 || got.width == 0) return false;
+    int scale = got.width / expected.width;
+    if (got.height != expected.height * scale) return false;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x)
+            if (got.at(x, y) != expected.at(x / scale, y / scale)) return false;
+    return true;
+}
+
+TEST_F(WindowRun, Mode12WindowShowsTheFramebufferAndClosingEndsWith130) {
+    // The window opens at SCREEN 12 (no --window); the screenshot written at the end, after
+    // the close, is the framebuffer the window showed.
+    unsigned long window = start({"--screenshot", m_dir + "/shot.png"}, "DRAW.EXE");
+    ASSERT_NE(window, 0u) << slurp(m_dir + "/.stderr");
+    XPixels shown;
+    for (int i = 0; i < 50; ++i) {  // until the drawing has reached the window
+        shown = m_x->pixels(window);
+        if (shown.width > 0 && shown.at(shown.width - 1, shown.height - 1) == 0xFFFFFF) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    m_x->close(window);
+    EXPECT_EQ(finish(), 130);
+    ScreenImage shot = read_png(m_dir + "/shot.png");
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    EXPECT_EQ(shot.at(0, 0), 0x0000C0u);
+    EXPECT_EQ(shot.at(639, 479), 0xFFFFFFu);
+    EXPECT_TRUE(shows(shown, shot)) << "the window is " << shown.width << "x" << shown.height;
+}
+
+TEST_F(WindowRun, KeyTypedIntoTheGraphicsWindowReachesInkey) {
+    unsigned long window = start({"--screen-dump", m_dir + "/.screen"}, "DRAW.EXE");
+    ASSERT_NE(window, 0u) << slurp(m_dir + "/.stderr");
+    m_x->focus(window);
+    ASSERT_EQ(run_xdotool(m_server.display(), {"type", "g"}), 0);
+    EXPECT_EQ(finish(), 0) << slurp(m_dir + "/.stderr");
+    EXPECT_EQ(split_rows(slurp(m_dir + "/.screen")).at(0), "g");
+}
+
 TEST(WindowWithoutDisplay, OneLineNamingWhatIsMissingAndExit2) {
     std::string dir = make_temp_dir();
     write_program(print_one_key, dir);
@@ -105,6 +164,19 @@ TEST(WindowWithoutDisplay, OneLineNamingWhatIsMissingAndExit2) {
     EXPECT_EQ(r.exit_code, 2);
     ASSERT_FALSE(r.stderr_text.empty());
     EXPECT_EQ(r.stderr_text.find('\n'), r.stderr_text.size() - 1) << r.stderr_text;
+    for (char const* word : {"DISPLAY", "WAYLAND_DISPLAY", "--headless"})
+        EXPECT_NE(r.stderr_text.find(word), std::string::npos) << r.stderr_text;
+}
+
+TEST(WindowWithoutDisplay, GraphicsModeWithoutDisplayEndsWithOneLineAndExit2) {
+    std::string dir = make_temp_dir();
+    write_program(draw_then_key, dir);
+    RunOptions o;
+    o.workdir = dir;
+    o.env = no_display;
+    RunResult r = run_dkqrun({"PROG.EXE"}, o);  // stream mode: standard output is a file
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1) << r.stderr_text;
     for (char const* word : {"DISPLAY", "WAYLAND_DISPLAY", "--headless"})
         EXPECT_NE(r.stderr_text.find(word), std::string::npos) << r.stderr_text;
 }
