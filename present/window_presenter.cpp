@@ -224,6 +224,9 @@ public:
     bool show_graphics(GraphicsSource const* source, std::string&) override {
         m_graphics = source;
         m_stale = true;
+        // The new screen shows at once, as the monitor switched: part of opening it, not of
+        // the drawing that follows.
+        if (m_graphics) draw(nullptr);
         return true;
     }
     void finish(TextScreen const&) override { restore(); }
@@ -233,9 +236,10 @@ private:
     [[nodiscard]] bool due() const { return m_window && Clock::now() - m_last_frame >= frame_interval; }
     // Reads the events that have come and redraws when the screen changed.
     void frame(TextScreen const& screen);
-    // Draws the screen into the window; the next redraw while running is due after a pause
-    // proportional to how long this one took.
-    void draw(TextScreen const& screen);
+    // Draws the screen into the window (the graphics screen when there is one, else `screen`);
+    // the next redraw while running is due after a pause proportional to how long this one
+    // took.
+    void draw(TextScreen const* screen);
     void take_event(SDL_Event const& e);
     void take_text(char const* utf8);
     void request_break() {
@@ -295,7 +299,7 @@ bool WindowPresenter::wait_input(TextScreen const& screen, InputQueue& events, i
     if (m_sdl.wait_event(&e, timeout_ms)) {
         take_event(e);
         while (m_sdl.poll_event(&e)) take_event(e);
-        if (m_stale) draw(screen);
+        if (m_stale) draw(&screen);
     }
     m_queue.feed(events);
     return true;
@@ -306,10 +310,10 @@ void WindowPresenter::frame(TextScreen const& screen) {
     SDL_Event e;
     while (m_sdl.poll_event(&e)) take_event(e);
     uint64_t changes = m_graphics ? m_graphics->changes() : screen.generation();
-    if (m_stale || (changes != m_shown_changes && m_last_frame >= m_next_draw)) draw(screen);
+    if (m_stale || (changes != m_shown_changes && m_last_frame >= m_next_draw)) draw(&screen);
 }
 
-void WindowPresenter::draw(TextScreen const& screen) {
+void WindowPresenter::draw(TextScreen const* screen) {
     if (!m_window) return;
     auto started = Clock::now();
     m_stale = false;
@@ -317,14 +321,17 @@ void WindowPresenter::draw(TextScreen const& screen) {
         m_shown_changes = m_graphics->changes();
         render_indexed(m_graphics->view(), m_image);
     } else {
-        m_shown_changes = screen.generation();
-        render_text(screen, m_font, true, m_image);
+        if (screen == nullptr) return;
+        m_shown_changes = screen->generation();
+        render_text(*screen, m_font, true, m_image);
     }
     if (m_image.width == 0 || m_image.height == 0) return;
     m_window->show(m_image, display_height_of(m_image.height));
     auto now = Clock::now();
     m_next_draw = now + (now - started) * redraw_spacing;
 }
+
+
 
 void WindowPresenter::take_event(SDL_Event const& e) {
     switch (e.type) {

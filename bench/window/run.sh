@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Does the window hold the interpreter back? Times 100 000 PSETs in mode 12 headless and
+# Does the window hold the interpreter back? Times 100 000 and 1 000 000 PSETs in mode 12 headless and
 # with the window open (under a virtual X server started here when no DISPLAY is set), each
 # less the same run without the drawing (SCREEN 12 and END), so that opening the window is
 # not counted as drawing.   usage: bench/window/run.sh [RUNS]   (default 7, median reported)
@@ -11,7 +11,7 @@ out="$root/build/bench/window"
 mkdir -p "$out"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" --target dkqrun kqasm >/dev/null
-for p in pset screen_only; do "$root/build/kqasm" "$here/$p.kqa" -o "$out/$p.exe"; done
+for p in pset pset_million screen_only; do "$root/build/kqasm" "$here/$p.kqa" -o "$out/$p.exe"; done
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
@@ -32,11 +32,13 @@ time_run() {  # median wall seconds of dkqrun "$@"
   done | median
 }
 
-printf "%-9s %12s %16s %14s\n" presenter "pset_us" "screen_only_us" "drawing_us"
+printf "%-9s %-13s %10s %16s %12s\n" presenter program "run_us" "screen_only_us" "drawing_us"
 for mode in headless window; do
   args=(--headless --no-sound)
   [ "$mode" = window ] && args=(--no-sound)  # the default presenter: a window opens at SCREEN 12
-  total=$(time_run "${args[@]}" "$out/pset.exe")
   base=$(time_run "${args[@]}" "$out/screen_only.exe")
-  printf "%-9s %12s %16s %14s\n" "$mode" "$total" "$base" "$(echo "$total - $base" | bc)"
+  for p in pset pset_million; do
+    total=$(time_run "${args[@]}" "$out/$p.exe")
+    printf "%-9s %-13s %10s %16s %12s\n" "$mode" "$p" "$total" "$base" "$(echo "$total - $base" | bc)"
+  done
 done
