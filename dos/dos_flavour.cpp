@@ -65,6 +65,12 @@ void DosFlavour::set_stop(StopSource stop) {
     m_presenter->set_stop(stop);
 }
 
+void DosFlavour::start(Runtime& rt) {
+    // The DOS text window always starts at the top left corner.
+    rt.toprow = 1;
+    rt.leftcol = 1;
+}
+
 void DosFlavour::kqerror(Runtime& rt, unsigned number) {
     m_presenter->flush();
     rt.host->write_stdout("Error #" + std::to_string(number) + "\n");

@@ -29,6 +29,8 @@ public:
 
     [[nodiscard]] FlavourKind kind() const override { return FlavourKind::dos; }
     [[nodiscard]] FlavourTraits const& traits() const override { return dos_traits; }
+    [[nodiscard]] char const* program_name() const override { return "dkqrun"; }
+    void start(Runtime& rt) override;
     void kqerror(Runtime& rt, unsigned number) override;
     void report_runtime_error(Runtime& rt, unsigned number, unsigned position) override;
     void cleanup(Runtime& rt) override;

@@ -12,15 +12,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 
 #include "core/files/files.h"
 #include "core/graphics/rom_fonts.h"
-#include "core/image/loader.h"
 #include "core/interp/attention.h"
-#include "core/interp/execute.h"
-#include "core/interp/run_error.h"
+#include "core/interp/run_program.h"
 #include "core/platform/serial_devices.h"
 #include "core/runtime.h"
 #include "core/serial/serial.h"
@@ -124,47 +121,7 @@ int run(DkqOptions const& options) {
     rt.stop_wake_fd = g_wake_read;
     dos.set_stop(stop_source(rt));
 
-    int exit_code = 0;
-    std::string note;
-    try {
-        try {
-            if (options.program.empty()) {
-                dos.kqerror(rt, 235);
-                throw LoadError{235};
-            }
-            readrt(rt, options.program, 0);
-            // The DOS text window always starts at the top left corner.
-            rt.toprow = 1;
-            rt.leftcol = 1;
-            execute(rt, 0);
-            // A stop that came after the last check point still counts.
-            stop_if_pending(rt);
-        } catch (LoadError const& e) {
-            exit_code = static_cast<int>(e.number);
-        } catch (RunError const& e) {
-            exit_code = static_cast<int>(e.number);
-            // The report waits for a key; a stop ends the wait and the run with this number.
-            dos.report_runtime_error(rt, e.number, e.position);
-        }
-    } catch (RunAbort const& e) {
-        note = e.note;
-        exit_code = e.exit_code;
-    } catch (std::exception const& e) {
-        // Our own fault, not the program's: still close the files and give the terminal back.
-        note = std::string("internal error: ") + e.what();
-        exit_code = 70;
-    }
-    dos.cleanup(rt);
-    // A stop during cleanup (a note still playing) ends a run that had ended well.
-    if (exit_code == 0 && g_attention != 0) {
-        exit_code = stop_exit_code(g_attention);
-        note = stop_note(g_attention);
-    }
-    // After cleanup, so that the notes are not drawn on a terminal screen about to vanish.
-    if (!note.empty()) std::fprintf(stderr, "dkqrun: %s\n", note.c_str());
-    for (std::string const& failure : rt.write_failures) std::fprintf(stderr, "dkqrun: %s\n", failure.c_str());
-    if (exit_code == 0) exit_code = rt.write_failure_exit;
-    return exit_code & 0xFF;
+    return run_program(rt, dos);
 }
 
 }  // namespace

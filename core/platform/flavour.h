@@ -28,9 +28,13 @@ class Flavour {
 public:
     virtual ~Flavour() = default;
     [[nodiscard]] virtual FlavourKind kind() const = 0;
+    // The program's name, before its notes on standard error.
+    [[nodiscard]] virtual char const* program_name() const { return "kqrun"; }
     // The facts of the program model in which the flavours differ (flavour_traits.h).
     [[nodiscard]] virtual FlavourTraits const& traits() const = 0;
 
+    // The program is loaded and about to run (the flavour's own start-up settings).
+    virtual void start(Runtime&) {}
     // Start-up failure (kqerror): DOS prints "Error #<n>" and a line break on standard output.
     virtual void kqerror(Runtime& rt, unsigned number) = 0;
     // Untrapped run-time error report, before cleanup and exit.
