@@ -28,14 +28,17 @@ void rtlocate(Runtime& rt, int16_t col, int16_t row, int16_t cursor) {
     } else {
         // In text mode row or column 0 would put the BIOS cursor outside the screen (at 255);
         // it is refused like any other position outside the print window's range.
+        // In the pixel-addressed mode the position is in pixels while the print window's
+        // bounds are kept in cells, so the cell the pixel falls in is what must lie inside.
         bool const pixels = pixel_positions(rt.gfx);
         int lowest = pixels ? 0 : 1;
-        if (row < lowest || col < lowest || row > rt.imaxrow || col > rt.imaxcol) return;
+        if (row < lowest || col < lowest) return;
         if (pixels) {
             CellPos cell = cell_at(PixelPos{col, row}, cell_size(rt));
             row = static_cast<int16_t>(cell.row);
             col = static_cast<int16_t>(cell.col);
         }
+        if (row > rt.imaxrow || col > rt.imaxcol) return;
         rt.currentrow = row;
         rt.currentcol = col;
     }
