@@ -2,6 +2,7 @@
 // (menuoffsetybits) before drawing and lose it when reported; STEP displacements do not.
 #include "dos/graphics/dos_graphics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -136,6 +137,9 @@ void DosGraphics::screen(Runtime& rt, int16_t mode, int16_t, int16_t) {
     rt.pendingscroll = 0;
     gs.screenmode = mode;
     gs.colourcount = static_cast<int16_t>(g.colours());
+    // The text cursor goes to the new screen's first cell with the bounds: what is printed
+    // next starts there, not where the old screen's cursor stood.
+    rt.text->locate(rt, std::max(rt.currentrow - 1, 0), std::max(rt.currentcol - 1, 0));
     // The record of what each colour number shows, as the screen shows it.
     for (int i = 0; i < 16; ++i) gs.mycolors[i] = pack_rgb(gs.palette[static_cast<uint8_t>(i)]);
     gui_after_screen(rt);

@@ -166,3 +166,57 @@ TEST(GraphicsText, LocateAndThePrintWindowPerMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GraphicsColour, WhatColorAndPaletteStorePerMode) {
+    struct Case {
+        char const* what;
+        std::string program;
+        float error;
+        int forergb, backrgb;
+        int entry;  // a palette entry to look at, with the colour it shows
+        Rgb shows;
+    };
+    Case const cases[] = {
+        {"mode 9: beyond the highest colour is 1029, the number kept", "    SCREEN #9, #0, #0, #0\n    COLOR2 #16, #3", 1029, 16, 3, 0, {0, 0, 0}},
+        {"mode 9: the background through colour 0", "    SCREEN #9, #0, #0, #0\n    COLOR2 #15, #12", 0, 15, 12, 0, {255, 0, 0}},
+        {"mode 8: COLOR alone keeps the background", "    SCREEN #8, #0, #0, #0\n    COLOR2 #1, #2\n    COLOR #3", 0, 3, 2, 0, {0, 192, 0}},
+        {"mode 12: the background is ignored, folded for the text", "    SCREEN #12, #0, #0, #0\n    COLOR2 #15, #12", 0, 15, 4, 0, {0, 0, 0}},
+        {"mode 12: PALETTE programs the colour register", "    SCREEN #12, #0, #0, #0\n    PALETTE #0, #&4144959", 0, 7, 0, 0, {60, 60, 60}},
+        {"mode 1000 on VGA follows mode 12", "    SCREEN #1000, #0, #0, #0\n    PALETTE #5, #&255\n    COLOR #40", 0, 40, 0, 5, {255, 0, 0}},
+        {"text mode: PALETTE does nothing", "    PALETTE #1, #4", 0, 7, 0, 1, {0, 0, 0}},
+        {"mode 2: PALETTE does nothing", "    SCREEN #2, #0, #0, #0\n    PALETTE #1, #4", 0, 7, 0, 1, {255, 255, 255}},
+    };
+    for (auto const& c : cases) {
+        auto p = run("    ERRORMODE #5\n" + c.program);
+        ASSERT_EQ(p->end, RunEnd::normal) << c.what << " " << p->number;
+        EXPECT_EQ(p->singlevar(0), c.error) << c.what;
+        EXPECT_EQ(p->rt.forergb, c.forergb) << c.what;
+        EXPECT_EQ(p->rt.backrgb, c.backrgb) << c.what;
+        EXPECT_EQ(p->rt.gfx.palette[static_cast<uint8_t>(c.entry)], c.shows) << c.what;
+    }
+}
+
+TEST(GraphicsText, TheTextCursorAfterScreenAndCls) {
+    struct Case {
+        char const* what;
+        std::string program;
+        int row, col;
+    };
+    Case const cases[] = {
+        {"SCREEN 0 in text mode leaves the cursor", "    LOCATE {: #5}, {: #6}, {: #1}\n    SCREEN #0, #0, #0, #0", 5, 6},
+        {"a cell mode starts at the top left", "    LOCATE {: #5}, {: #6}, {: #1}\n    SCREEN #9, #0, #0, #0", 1, 1},
+        {"back to text mode at the top left", "    SCREEN #9, #0, #0, #0\n    LOCATE {: #5}, {: #6}, {: #1}\n    SCREEN #0, #0, #0, #0", 1, 1},
+        {"the pixel mode counts from 0", "    LOCATE {: #5}, {: #6}, {: #1}\n    SCREEN #1000, #0, #0, #0", 0, 0},
+        {"CLS in graphics homes the cursor", "    SCREEN #12, #0, #0, #0\n    LOCATE {: #5}, {: #6}, {: #1}\n    CLS", 1, 1},
+    };
+    for (auto const& c : cases) {
+        auto p = run(c.program + "\n    LET {: CSRLIN()}, !1\n    LET {: POS(#0)}, !2");
+        ASSERT_EQ(p->end, RunEnd::normal) << c.what << " " << p->number;
+        EXPECT_EQ(p->singlevar(1), c.row) << c.what;
+        EXPECT_EQ(p->singlevar(2), c.col) << c.what;
+    }
+}
+
+}  // namespace
