@@ -53,10 +53,8 @@ private:
 };
 
 // A stop between two rows ends the statement at once (the file is closed on the way out).
-std::function<void()> stop_check(Runtime& rt) {
-    return [&rt] {
-        if (*rt.attention != 0) handle_attention(rt);
-    };
+std::function<void()> between_rows(Runtime& rt) {
+    return [&rt] { stop_if_pending(rt); };
 }
 
 struct FileCloser {
@@ -148,7 +146,7 @@ void rtloadbitmap(Runtime& rt, uint8_t opcode) {
     rules.odd_thinning_one_less = tr.bitmap_odd_thinning_one_less;
     rules.y_offset = rt.menuoffsetybits;
     rules.refuse_without_table = tr.bitmap_needs_table_in_palette_modes && rt.gfx.topcolorf < 257;
-    rules.row_check = stop_check(rt);
+    rules.row_check = between_rows(rt);
     std::vector<Rgb> const colours = mode_colours(rt);
     bmp::ModeColours const mode{colours, tr.bitmap_ties_to_higher ? bmp::TieRule::highest_wins : bmp::TieRule::lowest_wins,
                                 tr.bitmap_identity_modulo};
@@ -178,7 +176,7 @@ void rtstorebitmap(Runtime& rt, uint8_t opcode) {
     bmp::StoreRules rules;
     rules.bits = rt.gfx.topcolorf <= 16 ? 4 : 8;
     rules.y_offset = rt.menuoffsetybits;
-    rules.row_check = stop_check(rt);
+    rules.row_check = between_rows(rt);
     bmp::Error e;
     {
         PointerHidden hidden(rt);
