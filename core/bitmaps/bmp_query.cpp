@@ -41,6 +41,9 @@ Error query_header(BmpInput& in, std::array<int32_t, 11>& fields) {
 Error query_colours(BmpInput& in, std::vector<int32_t>& colours) {
     InfoHeader h;
     if (Error e = read_info(in, h); e != Error::none) return e;
+    // A longer info header (a later version of the format) comes before the table; its
+    // fields past the 40th byte are not colours.
+    if (h.biSize > info_header_size) (void)in.skip(h.biSize - info_header_size);
     uint8_t table[1024] = {};
     for (uint8_t& b : table) {
         int c = in.next();

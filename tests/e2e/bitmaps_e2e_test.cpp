@@ -201,4 +201,69 @@ TEST(BitmapsEndToEnd, EquallyNearColoursGoToTheFlavoursSide) {
     }
 }
 
+// The colour table STOREBITMAP writes holds the colours the screen shows: the 350-line mode
+// shows colours 8..15 as its bright values 56..63, and a PALETTE change shows in the table.
+TEST(BitmapsEndToEnd, TheColourTableIsWhatTheScreenShows) {
+    struct Case {
+        char const* what;
+        std::string body;
+        int entry;
+        Rgb rgb;
+    };
+    std::string const s9 = "    SCREEN #9, #0, #0, #0\n", s12 = "    SCREEN #12, #0, #0, #0\n";
+    std::vector<Case> const cases = {
+        {"mode 9, colour 1", s9, 1, {0, 0, 128}},
+        {"mode 9, colour 7", s9, 7, {128, 128, 128}},
+        {"mode 9, colour 8", s9, 8, {159, 159, 159}},
+        {"mode 9, colour 9", s9, 9, {0, 0, 255}},
+        {"mode 9, colour 15", s9, 15, {255, 255, 255}},
+        {"mode 9, colour 3 set to value 20", s9 + "    PALETTE #3, #20\n", 3, {168, 0, 0}},
+        {"mode 8, colour 8", "    SCREEN #8, #0, #0, #0\n", 8, {96, 96, 96}},
+        {"mode 12, colour 9", s12, 9, {0, 0, 255}},
+        {"mode 12, colour 2 set to an RGB value", s12 + "    PALETTE #2, #&1193046\n", 2, {0x56, 0x34, 0x12}},
+    };
+    for (auto const& c : cases) {
+        auto p = run(c.body + "    STOREBITMAP #0, \"T.BMP\", #0, #0, #2, #1, #0, #16");
+        ASSERT_EQ(p->end, RunEnd::normal) << c.what << ": " << p->number;
+        std::string file = slurp(p->dir + "/T.BMP");
+        ASSERT_EQ(file.size(), 118u + 4u) << c.what;
+        std::size_t const at = 54 + 4 * static_cast<std::size_t>(c.entry);
+        Rgb got{static_cast<uint8_t>(file[at + 2]), static_cast<uint8_t>(file[at + 1]), static_cast<uint8_t>(file[at])};
+        EXPECT_EQ(got, c.rgb) << c.what;
+        EXPECT_EQ(file[at + 3], 0) << c.what;
+    }
+}
+
+// Operands given as the omitted-argument value: lengths past the image are cut to it, a
+// start far beyond it draws nothing, and a colorconvert of 32001 takes the values as they are.
+TEST(BitmapsEndToEnd, OmittedOperandsOfLoadbitmap) {
+    std::string const stored = "    SCREEN #12, #0, #0, #0\n    LINE 0, #0, #0, 0, #7, #3, #12, 2, #0\n"
+                               "    PSET 0, #0, #0, #5\n"
+                               "    STOREBITMAP #0, \"S.BMP\", #0, #0, #8, #4, #0, #16\n    CLS\n";
+    struct Case {
+        char const* what;
+        std::string operands;  // displayx .. yskip
+        int drawn;             // pixels not 0 on the screen afterwards
+    };
+    std::vector<Case> const cases = {
+        {"whole image", "#100, #99, #0, #0, #32001, #32001, #0, #0, #0", 32},
+        {"converted", "#100, #99, #0, #0, #32001, #32001, #32001, #0, #0", 32},
+        {"start column far past the image", "#100, #99, #32001, #0, #32001, #32001, #0, #0, #0", 0},
+        {"start row far past the image", "#100, #99, #0, #32001, #32001, #32001, #0, #0, #0", 0},
+        {"off the screen", "#32001, #99, #0, #0, #32001, #32001, #0, #0, #0", 0},
+    };
+    for (auto const& c : cases) {
+        auto p = run(stored + "    LOADBITMAP \"S.BMP\", #32001, " + c.operands);
+        ASSERT_EQ(p->end, RunEnd::normal) << c.what << ": " << p->number;
+        Framebuffer const& fb = p->rt.gfx.screen;
+        int drawn = 0;
+        for (int y = 0; y < fb.height(); ++y)
+            for (int x = 0; x < fb.width(); ++x) drawn += fb.pixel(x, y) != 0;
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+        if (c.drawn == 0) continue;
+        EXPECT_EQ(fb.pixel(100, 100), 5) << c.what;
+        EXPECT_EQ(fb.pixel(107, 103), 12) << c.what;
+    }
+}
+
 }  // namespace

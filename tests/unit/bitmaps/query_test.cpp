@@ -71,6 +71,28 @@ TEST(BitmapQueries, ColourTableAsColourValues) {
     }
 }
 
+// A file with a longer info header keeps its colour table after the whole header.
+TEST(BitmapQueries, ColourTableFollowsALongerInfoHeader) {
+    for (uint32_t bi_size : {40u, 56u, 108u, 124u}) {
+        SCOPED_TRACE(bi_size);
+        FileSpec s;
+        s.width = 1;
+        s.height = 1;
+        s.bits = 4;
+        s.bi_size = bi_size;
+        s.table = {{255, 0, 0}, {0, 255, 0}};
+        auto file = make_file(s);
+        // The header's fields past the first 40 bytes, not zero so that they would show.
+        std::fill(file.begin() + 54, file.begin() + 14 + bi_size, uint8_t{0x77});
+        BmpInput in(file);
+        std::vector<int32_t> colours;
+        ASSERT_EQ(bmp::query_colours(in, colours), Error::none);
+        ASSERT_EQ(colours.size(), 16u);
+        EXPECT_EQ(colours[0], 255);
+        EXPECT_EQ(colours[1], 255 * 256);
+    }
+}
+
 TEST(BitmapQueries, Errors) {
     FileSpec s;
     s.width = 2;
