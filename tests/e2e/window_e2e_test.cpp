@@ -67,8 +67,9 @@ protected:
     // Starts dkqrun in the window; returns the window, 0 when none shows within 10 s.
     unsigned long start(std::vector<std::string> args, std::string const& program = "PROG.EXE") {
         args.push_back(program);
-        m_pid = start_dkqrun(args, m_dir, m_dir + "/.stdout", m_dir + "/.stderr",
-                             {"DISPLAY=" + m_server.display(), "WAYLAND_DISPLAY"});
+        std::vector<std::string> env{"DISPLAY=" + m_server.display(), "WAYLAND_DISPLAY"};
+        for (auto const& e : window_leak_env()) env.push_back(e);
+        m_pid = start_dkqrun(args, m_dir, m_dir + "/.stdout", m_dir + "/.stderr", env);
         if (m_pid < 0) return 0;
         m_x = std::make_unique<XClient>(m_server.display());
         return m_x->wait_window_of(m_pid, 10000);

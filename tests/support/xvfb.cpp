@@ -16,6 +16,17 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KQ_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KQ_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KQ_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -191,4 +202,24 @@ int run_xdotool(std::string const& display, std::vector<std::string> const& args
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> window_leak_env() {
+#ifdef KQ_LEAK_CHECKED
+    return {"ASAN_OPTIONS=detect_leaks=0"};
+#else
+    return {};
+#endif
+}
+
+LibraryLeaksIgnored::LibraryLeaksIgnored() {
+#ifdef KQ_LEAK_CHECKED
+    __lsan_disable();
+#endif
+}
+
+LibraryLeaksIgnored::~LibraryLeaksIgnored() {
+#ifdef KQ_LEAK_CHECKED
+    __lsan_enable();
+#endif
 }

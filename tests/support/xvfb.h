@@ -55,5 +55,18 @@ private:
     void* m_display = nullptr;
 };
 
+// The SDL and X11 libraries a window loads keep a few hundred bytes they never free (input
+// method and D-Bus state); a sanitizer build must not count them as the run-time's leaks.
+// window_leak_env() is the environment a window-opening dkqrun needs for that; the guard
+// stops leak tracking on this thread while an in-process window lives.
+[[nodiscard]] std::vector<std::string> window_leak_env();
+class LibraryLeaksIgnored {
+public:
+    LibraryLeaksIgnored();
+    ~LibraryLeaksIgnored();
+    LibraryLeaksIgnored(LibraryLeaksIgnored const&) = delete;
+    LibraryLeaksIgnored& operator=(LibraryLeaksIgnored const&) = delete;
+};
+
 // Runs xdotool with the arguments on the display; its exit code (-1 when it cannot start).
 int run_xdotool(std::string const& display, std::vector<std::string> const& args);

@@ -68,6 +68,7 @@ protected:
         return true;
     }
 
+    LibraryLeaksIgnored m_library_leaks;  // first: it outlives the presenter
     static inline Xvfb* s_server = nullptr;
     static inline std::string s_error;
     std::array<uint8_t, 256 * 16> m_font = [] {
