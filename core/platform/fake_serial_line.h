@@ -64,7 +64,7 @@ private:
 // An opener that hands out fake lines: device names map to states made on first use.
 inline SerialLineOpener fake_line_opener(std::shared_ptr<FakeLineState> const& com1,
                                          std::shared_ptr<FakeLineState> const& com2 = nullptr) {
-    return [com1, com2](std::string const& device, StopQuery const&,
+    return [com1, com2](std::string const& device, StopSource const&,
                          std::string& reason) -> std::unique_ptr<SerialLine> {
         auto const& state = device == "fake2" ? com2 : com1;
         if (state == nullptr || (device != "fake1" && device != "fake2")) {

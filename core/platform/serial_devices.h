@@ -14,7 +14,7 @@
 #include "core/platform/serial_port.h"
 
 // The opener for SerialState::opener.
-[[nodiscard]] std::unique_ptr<SerialLine> open_host_line(std::string const& device, StopQuery const& stopped,
+[[nodiscard]] std::unique_ptr<SerialLine> open_host_line(std::string const& device, StopSource const& stop,
                                                          std::string& reason);
 
 // The termios control flags and speed for the settings, over a raw base (the tty driver's

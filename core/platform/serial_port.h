@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "core/platform/stop_wait.h"
+
 struct Runtime;
 
 enum class Parity : uint8_t { none, odd, even, mark, space };
@@ -60,10 +62,9 @@ public:
 
 // Opens the host device named by a --comN value; on failure returns null and says why in
 // `reason` (the host's own words). An open that has to wait (a connection, a peer to come)
-// asks `stopped` in short slices and gives up as soon as it says true.
-using StopQuery = std::function<bool()>;
+// also watches `stop` and gives up the moment a stop comes.
 using SerialLineOpener = std::function<std::unique_ptr<SerialLine>(std::string const& device,
-                                                                   StopQuery const& stopped, std::string& reason)>;
+                                                                   StopSource const& stop, std::string& reason)>;
 
 // A port with nothing attached: bytes sent vanish, nothing arrives, every modem line is low.
 class NullSerialLine final : public SerialLine {

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int wait_slice_ms = 50;
 constexpr int connect_timeout_ms = 10000;
 
 class SocketLine final : public SerialLine {
@@ -87,20 +86,12 @@ bool split_host_port(std::string const& where, std::string& host, std::string& p
     return true;
 }
 
-// Waits for the descriptor in slices; false when stopped or when `timeout_ms` (-1: none) ran out.
-bool wait_until(int fd, short events, StopQuery const& stopped, int timeout_ms, std::string& reason) {
-    for (int waited = 0; timeout_ms < 0 || waited < timeout_ms; waited += wait_slice_ms) {
-        if (stopped && stopped()) {
-            reason = "stopped while waiting";
-            return false;
-        }
-        pollfd p{fd, events, 0};
-        int r = poll(&p, 1, wait_slice_ms);
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) {
-            reason = std::strerror(errno);
-            return false;
-        }
+// Waits for the descriptor; false when stopped or when `timeout_ms` (-1: none) ran out.
+bool wait_until(int fd, short events, StopSource const& stop, int timeout_ms, std::string& reason) {
+    switch (wait_fd_or_stop(stop, fd, events, timeout_ms)) {
+    case WaitResult::ready: return true;
+    case WaitResult::stopped: reason = "stopped while waiting"; return false;
+    case WaitResult::timeout: break;
     }
     reason = "timed out";
     return false;
@@ -120,14 +111,14 @@ addrinfo* resolve(std::string const& host, std::string const& port, bool passive
     return list;
 }
 
-int connect_one(addrinfo const* a, StopQuery const& stopped, std::string& reason) {
+int connect_one(addrinfo const* a, StopSource const& stop, std::string& reason) {
     int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
         reason = std::strerror(errno);
         return -1;
     }
     if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) return fd;
-    if (errno == EINPROGRESS && wait_until(fd, POLLOUT, stopped, connect_timeout_ms, reason)) {
+    if (errno == EINPROGRESS && wait_until(fd, POLLOUT, stop, connect_timeout_ms, reason)) {
         int error = 0;
         socklen_t len = sizeof error;
         getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
@@ -142,22 +133,22 @@ int connect_one(addrinfo const* a, StopQuery const& stopped, std::string& reason
 
 }  // namespace
 
-std::unique_ptr<SerialLine> open_tcp_line(std::string const& where, StopQuery const& stopped, std::string& reason) {
+std::unique_ptr<SerialLine> open_tcp_line(std::string const& where, StopSource const& stop, std::string& reason) {
     std::string host, port;
     if (!split_host_port(where, host, port, reason)) return nullptr;
     addrinfo* list = resolve(host, port, false, reason);
     if (list == nullptr) return nullptr;
     int fd = -1;
     for (addrinfo* a = list; a != nullptr && fd < 0; a = a->ai_next) {
-        fd = connect_one(a, stopped, reason);
-        if (stopped && stopped()) break;
+        fd = connect_one(a, stop, reason);
+        if (stop.pending()) break;
     }
     freeaddrinfo(list);
     if (fd < 0) return nullptr;
     return std::make_unique<SocketLine>(fd);
 }
 
-std::unique_ptr<SerialLine> open_listen_line(std::string const& where, StopQuery const& stopped, std::string& reason) {
+std::unique_ptr<SerialLine> open_listen_line(std::string const& where, StopSource const& stop, std::string& reason) {
     std::string host, port;
     if (!split_host_port(where, host, port, reason)) return nullptr;
     addrinfo* list = resolve(host, port, true, reason);
@@ -178,7 +169,7 @@ std::unique_ptr<SerialLine> open_listen_line(std::string const& where, StopQuery
     if (listener < 0) return nullptr;
     int fd = -1;
     // The one connection the port stands for; the wait ends on a stop from outside.
-    while (fd < 0 && wait_until(listener, POLLIN, stopped, -1, reason)) {
+    while (fd < 0 && wait_until(listener, POLLIN, stop, -1, reason)) {
         fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0 && errno != EAGAIN && errno != EINTR && errno != ECONNABORTED) {
             reason = std::strerror(errno);

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "core/interp/attention.h"
 #include "core/runtime.h"
@@ -17,8 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int wait_slice_ms = 50;        // how often a wait looks at the stops from outside
-constexpr int64_t stall_grace_ms = 1000; // added to the line time before a send gives up
+constexpr int64_t stall_grace_ms = 1000;  // added to the line time before a send gives up
+constexpr int idle_line_pause_ms = 1;     // between tries on a line that has no descriptor
 
 bool valid_port(int port) { return port >= 0 && port < SerialState::ports; }
 
@@ -43,8 +42,7 @@ bool claim_line(Runtime& rt, int port) {
         rt.serial.lines[port] = std::make_unique<NullSerialLine>();
     } else {
         std::string reason;
-        StopQuery stopped = [&rt] { return *rt.attention != 0; };
-        rt.serial.lines[port] = rt.serial.opener(device, stopped, reason);
+        rt.serial.lines[port] = rt.serial.opener(device, stop_source(rt), reason);
         if (*rt.attention != 0) {
             release_line(rt, port);  // no channel will hold it: give it up before the run ends
             handle_attention(rt);
@@ -81,15 +79,15 @@ void drain(Runtime& rt, int port, ReceiveSink const& sink) {
 
 namespace {
 
-// Waits until the line may take bytes or has some for us, at most `ms`.
-void wait_for_line(SerialLine& l, int ms) {
+// Waits until the line may take bytes or has some for us, at most `ms`; a stop ends the wait
+// at once (the caller looks at the stops after it).
+void wait_for_line(Runtime& rt, SerialLine& l, int ms) {
     int fd = l.wait_descriptor();
     if (fd < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 1)));
+        (void)sleep_or_stop(stop_source(rt), std::chrono::milliseconds(std::min(ms, idle_line_pause_ms)));
         return;
     }
-    pollfd p{fd, POLLIN | POLLOUT, 0};
-    (void)poll(&p, 1, ms);  // a signal cuts it short; the caller looks at the stops
+    (void)wait_fd_or_stop(stop_source(rt), fd, POLLIN | POLLOUT, ms);
 }
 
 }  // namespace
@@ -118,7 +116,7 @@ void send_all(Runtime& rt, int port, uint32_t speed, uint8_t const* data, std::s
         }
         stop_if_asked(rt);
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        wait_for_line(*l, static_cast<int>(std::clamp<int64_t>(left, 1, wait_slice_ms)));
+        wait_for_line(rt, *l, static_cast<int>(std::clamp<int64_t>(left, 1, INT32_MAX)));
         stop_if_asked(rt);
         drain(rt, port, sink);
     }

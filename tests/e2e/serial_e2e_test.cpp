@@ -227,3 +227,38 @@ TEST(SerialEndToEnd, WaitingForAConnectionEndsOnAStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sends lines at 300 bit/s to a pseudo-terminal whose far end never reads: once the device is
+// full, each send may wait for seconds before the line counts as stalled.
+std::string const flood_slow_line = ".vars int=9 long=9 single=9 string=9\n  OPEN \"COM1:300\", #1, #16, 2, 0, 0\nagain:\n"
+                                    "  SETFILE #1\n  FPRINT \"" + std::string(200, 'x') + "\"\n  GOTO again\n";
+
+TEST(SerialEndToEnd, ASendThatWaitsForTheFarEndEndsOnAStop) {
+    for (bool by_signal : {true, false}) {
+        int master = -1, slave = -1;
+        char name[128];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        std::string dir = make_temp_dir();
+        write_program(flood_slow_line, dir);
+        std::vector<std::string> args = {"--headless", "--com1", name};
+        if (!by_signal) args.insert(args.end(), {"--time-limit", "1.5"});
+        args.push_back("PROG.EXE");
+        auto start = Clock::now();
+        pid_t pid = start_dkqrun(args, dir);
+        ASSERT_GT(pid, 0);
+        // The device fills at once; by then the run is in the first send's wait.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (by_signal) kill(pid, SIGTERM);
+        int code = wait_exit(pid);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_EQ(code, by_signal ? 143 : 124) << by_signal;
+        // Waiting out the stalled send would take more than 7 s.
+        EXPECT_LT(seconds, 3.5) << by_signal;
+        close(master);
+        close(slave);
+    }
+}
+
+}  // namespace
