@@ -61,7 +61,10 @@ uint32_t number_text(Item const& it, NumberForm form, char* out) {
 
 void write_counted(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n) {
     files::channel_write(rt, f, chars, n);
-    f.fcurrentcol = static_cast<int16_t>(f.fcurrentcol + static_cast<int>(n));
+    // The column stops at the counter's top rather than wrapping to a negative one, from which
+    // a comma would pad some 32000 blanks to reach the first zone.
+    auto col = std::min<std::size_t>(static_cast<std::size_t>(std::max<int>(f.fcurrentcol, 1)) + n, INT16_MAX);
+    f.fcurrentcol = static_cast<int16_t>(col);
 }
 
 // The print zone a comma pads to: zones begin 14 columns apart from column 1, and past the

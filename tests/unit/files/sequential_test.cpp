@@ -12,7 +12,7 @@ namespace {
 using namespace std::string_literals;
 
 struct OutputCase {
-    char const* statements;  // after SETFILE #1
+    std::string statements;  // after SETFILE #1
     std::string bytes;       // the file after CLOSE
 };
 
@@ -31,6 +31,12 @@ TEST(PrintToFile, ItemsZonesAndLineEndsAreWrittenByteForByte) {
         // A line feed inside a text becomes CR LF on disk.
         {"  FPRINT \"a\\x0Ab\"", "a\r\nb\r\n\x1a"},
         {"  WRITESEMI \"x\"\n  WRITE #!-1.5", "\"x\",-1.5\r\n\x1a"},
+        // A line longer than the column counter holds stays past the last zone: a comma then
+        // pads nothing rather than tens of thousands of blanks.
+        {"  LET #0, %1\nmore:\n  SETFILE #1\n  FPRINTSEMI \"" + std::string(250, 'x') +
+             "\"\n  LET {(+ i 0 %1 #1) : t%0}, %1\n  IF {(>= i 0 %1 #132) : t%0}, more\n"
+             "  SETFILE #1\n  FPRINTCOMMA \"A\"\n  SETFILE #1\n  FPRINT \"B\"",
+         std::string(250 * 132, 'x') + "AB\r\n\x1a"},
     };
     for (auto const& c : cases) {
         FileRun r;
