@@ -1302,6 +1302,9 @@ template <bool OneChar>
 bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t const* chars, uint32_t len,
                            uint16_t store_at) {
     if constexpr (OneChar) len = 1;
+    // An empty X: the copy and the store rewrite the same blocks and no block is added, even
+    // after a full last block; the plain route does exactly that.
+    if (len == 0) return false;
     if (number >= rt.svindexmax || temp >= rt.ssvindexmax) return false;
     uint8_t* const vd = &rt.svindex[6u * number];
     uint8_t* const td = &rt.ssvindex[6u * temp];

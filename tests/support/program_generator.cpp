@@ -231,6 +231,14 @@ private:
         }
     }
 
+    // An element target whose subscript a record of the target's own block computes.
+    std::string computed_target() {
+        static char const* const arrays_of_kind[] = {"%a0", "&a1"};
+        std::string const record = "(+ i 0 %" + num(5 + pick(2)) + " #" + num(pick(6)) + ")";
+        if (chance(30)) return "{" + record + " : !a2(t%0, %" + num(5 + pick(2)) + ")}";
+        return "{" + record + " : " + arrays_of_kind[pick(2)] + "(t%0)}";
+    }
+
     std::string string_target() { return chance(75) ? "$" + num(1 + pick(4)) : element(arrays[3], 0); }
 
     std::string print_item() { return chance(55) ? numeric_block() : string_block(); }
@@ -262,8 +270,8 @@ private:
     std::string simple_statement() {
         switch (pick(10)) {
         case 0:
-        case 1:
-        case 2: return "  LET " + numeric_block() + ", " + numeric_target() + "\n";
+        case 1: return "  LET " + numeric_block() + ", " + numeric_target() + "\n";
+        case 2: return "  LET " + numeric_block() + ", " + computed_target() + "\n";
         case 3:
         case 4: return "  LET " + string_block() + ", " + string_target() + "\n";
         case 5: {

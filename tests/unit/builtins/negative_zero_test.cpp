@@ -71,7 +71,9 @@ TEST(NegativeZero, EveryWriterKeepsTheSign) {
                 EXPECT_EQ(first_row(p), writer.screen_row) << what;
                 EXPECT_EQ(p.stringvar(1), writer.string_1) << what;
                 rtclose_all(p.rt);
-                if (writer.file != nullptr) EXPECT_EQ(file_text(p.dir + "/OUT.TXT"), writer.file) << what;
+                if (writer.file != nullptr) {
+                    EXPECT_EQ(file_text(p.dir + "/OUT.TXT"), writer.file) << what;
+                }
             }
 }
 

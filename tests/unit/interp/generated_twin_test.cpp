@@ -5,11 +5,14 @@
 //
 // KQ_GENERATED_SEEDS=N runs N seeds (default 400, in 8 parts that ctest runs side by side),
 // KQ_GENERATED_FIRST=S starts at seed S (default 1); a failing seed's listing is printed,
-// and tests/support/program_generator.h says what the programs hold.
+// and tests/support/program_generator.h says what the programs hold. KQ_GENERATED_LISTING=
+// FILE runs that listing instead (part 0 only), for cutting a failing program down.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +54,11 @@ std::string difference(InProcess& a, InProcess& b) {
     if (!same_bytes(x.runtimedvars, y.runtimedvars)) return "single variables";
     if (x.svindex != y.svindex) return "string descriptors";
     if (x.ssvindex != y.ssvindex) return "string temporaries";
-    if (x.svdata != y.svdata) return "string text area";
+    if (x.svdata != y.svdata) {
+        std::size_t at = 0;
+        while (at < x.svdata.size() && at < y.svdata.size() && x.svdata[at] == y.svdata[at]) ++at;
+        return "string text area from byte " + std::to_string(at);
+    }
     if (x.freespace != y.freespace) return "array storage";
     if (x.firstemptyblock != y.firstemptyblock) return "firstemptyblock";
     if (screen_text(a.dos.text().screen) != screen_text(b.dos.text().screen)) return "screen";
@@ -66,9 +73,18 @@ TEST_P(GeneratedTwin, EveryWayEndsTheSame) {
     uint32_t const total = from_environment("KQ_GENERATED_SEEDS", 400);
     uint32_t const seeds = (total + parts - 1) / parts;
     uint32_t const first = from_environment("KQ_GENERATED_FIRST", 1) + GetParam() * seeds;
+    char const* const listing_file = std::getenv("KQ_GENERATED_LISTING");
+    if (listing_file != nullptr && GetParam() > 0) return;
     int normal_ends = 0;
     for (uint32_t seed = first; seed < first + seeds; ++seed) {
-        std::string const listing = generate_program(seed);
+        std::string listing = generate_program(seed);
+        if (listing_file != nullptr) {
+            std::ifstream in(listing_file);
+            std::stringstream text;
+            text << in.rdbuf();
+            listing = text.str();
+            seed = first + seeds - 1;
+        }
         for (FlavourKind flavour : {FlavourKind::dos, FlavourKind::windows}) {
             std::vector<std::unique_ptr<InProcess>> runs;
             for (Way const& way : ways) {

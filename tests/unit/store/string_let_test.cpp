@@ -92,3 +92,28 @@ TEST(StringLet, BadNumbersEndTheRunAsTheGeneralStoreDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A$ = A$ + X with an empty X (a MID$ that starts past the end) after A$ filled its last
+// block exactly: the fused append must add no block, as the copy, the append of nothing and
+// the store on the byte path add none.
+TEST(StringLet, AnEmptyAppendAfterAFullLastBlockAddsNoBlock) {
+    for (char const* text : {"abcdef", "abcdefghijkl", "abcdefghijklmnopqrstuvwx"}) {
+        std::string const program = std::string(".vars string=3\n  LET \"") + text +
+                                    "\", $1\n  LET \"hello\", $2\n"
+                                    "  LET {(+ f 0 $1 \"\") : t$0}, $1\n"
+                                    "  LET {(+ f 0 $1 MID$($2, #9, #4)) : t$0}, $1\n"
+                                    "  LET {(+ f 0 $1 MID$($2, #9, #4)) : t$0}, $1\n  END\n";
+        InProcess plans, bytes;
+        ASSERT_EQ(plans.run_listing(program), RunEnd::normal);
+        ASSERT_TRUE(bytes.load_listing(program));
+        bytes.rt.exprcache.decoding = false;
+        ASSERT_EQ(bytes.run(), RunEnd::normal);
+        EXPECT_EQ(plans.stringvar(1), text);
+        EXPECT_TRUE(plans.rt.svdata == bytes.rt.svdata) << text << ": the string text area differs";
+        EXPECT_EQ(plans.rt.firstemptyblock, bytes.rt.firstemptyblock) << text;
+    }
+}
+
+}  // namespace
