@@ -3,9 +3,14 @@
 # median time per operation next to native C (gcc -O2) and the peer BASIC interpreters
 # (bwbasic, yabasic, brandy) running the same work from ../shared/bench-peers when present.
 #
+# Then the shape matrix (bench/shapes/generate.sh): the same work in every operand shape, one
+# row per shape with its time per operation and its ratio to brandy, both net of their own
+# empty-program time.
+#
 # usage: bench/run.sh [RUNS]          (default 5 runs of each, median reported; hyperfine
 #                                     and jq are used when installed)
 #        PEERS=0 bench/run.sh 3       skip the peer interpreters
+#        ONLY=shapes bench/run.sh 3   only the shape matrix (ONLY=workloads: only the workloads)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
@@ -37,6 +42,9 @@ time_command() {  # prints the median wall time in seconds of running "$@"
   done | median
 }
 
+only="${ONLY:-all}"
+
+if [ "$only" != shapes ]; then
 printf "%-10s %-8s %12s %14s %10s\n" workload impl "median_s" "ns/op" "vs_dkqrun"
 for w in empty intloop floatmath strings arraysort; do
   "$root/build/kqasm" "$here/programs/$w.kqa" -o "$out/$w.exe"
@@ -63,3 +71,31 @@ for w in empty intloop floatmath strings arraysort; do
     done
   fi
 done
+fi
+
+if [ "$only" != workloads ]; then
+  shapes="$out/shapes"
+  "$here/shapes/generate.sh" "$shapes"
+  "$root/build/kqasm" "$here/programs/empty.kqa" -o "$out/empty.exe"
+  base=$(time_command "$root/build/dkqrun" --headless "$out/empty.exe")
+  have_brandy=0
+  if [ "${PEERS:-1}" = 1 ] && command -v brandy >/dev/null; then
+    have_brandy=1
+    brandy_base=$(time_command env SDL_VIDEODRIVER=dummy brandy -quit "$peers_dir/empty.bbc")
+  fi
+  echo
+  echo "shape matrix: ns per operation net of the empty program (dkqrun $(printf %.1f "$(echo "$base * 1000" | bc -l)") ms)"
+  printf "%-24s %-10s %10s %12s %10s\n" shape op "dkqrun_ns" "brandy_ns" "x_brandy"
+  while read -r name count op; do
+    "$root/build/kqasm" "$shapes/$name.kqa" -o "$shapes/$name.exe"
+    t=$(time_command "$root/build/dkqrun" --headless "$shapes/$name.exe")
+    ours=$(echo "($t - $base) * 1000000000 / $count" | bc -l)
+    if [ $have_brandy = 1 ]; then
+      b=$(time_command env SDL_VIDEODRIVER=dummy brandy -quit "$shapes/$name.bbc")
+      theirs=$(echo "($b - $brandy_base) * 1000000000 / $count" | bc -l)
+      printf "%-24s %-10s %10.1f %12.1f %10.2f\n" "$name" "$op" "$ours" "$theirs" "$(echo "$theirs / $ours" | bc -l)"
+    else
+      printf "%-24s %-10s %10.1f %12s %10s\n" "$name" "$op" "$ours" - -
+    fi
+  done < "$shapes/shapes.txt"
+fi

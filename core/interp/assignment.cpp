@@ -115,11 +115,17 @@ void store_record(Runtime& rt, DecodedRecord const& rec) {
 }
 
 [[nodiscard]] constexpr bool integer_source(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::int_element; }
+// The sources the byte path reads as integers: integer variables, constants, temporaries and
+// elements.
+[[nodiscard]] constexpr bool integer_source(DecodedOperand const& o) {
+    return integer_source(o.kind) || (o.kind == OperandKind::element && o.tag == tag::int_elem);
+}
 
 // Sources that are elements or functions, and element targets: the same store rules as
-// store_integer and store_other, with the element found from its decoded subscript.
+// store_integer and store_other. The source is read before the records of the target's
+// block run, as on the byte path.
 void element_store(Runtime& rt, FastAssignment const& a) {
-    bool const from_integer = integer_source(a.source_operand.kind);
+    bool const from_integer = integer_source(a.source_operand);
     double const d = decoded_value(rt, a.source_operand);
     int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
     rt.runpoint = a.end;
@@ -129,13 +135,23 @@ void element_store(Runtime& rt, FastAssignment const& a) {
     case tag::long_var: *static_cast<int32_t*>(a.target) = from_integer ? i : to_int32(d); return;
     default: break;
     }
-    uint32_t at = decoded_element(rt, a.target_operand);
+    if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
+    uint32_t const at = a.target_operand.kind == OperandKind::element ? element_offset(rt, *a.target_operand.element)
+                                                                      : decoded_element(rt, a.target_operand);
     rt.runpoint = a.end;
-    if (a.target_tag == tag::int_elem) {
-        write_int_element(rt, at, from_integer ? i : to_int16(to_single(d)));
-    } else {
-        float f = from_integer ? static_cast<float>(i) : to_single(d);
-        std::memcpy(&rt.freespace[at], &f, 4);
+    uint8_t* const p = rt.freespace.data() + at;
+    switch (a.target_tag) {
+    case tag::int_elem: write_int_element(rt, at, from_integer ? i : to_int16(to_single(d))); return;
+    case tag::long_elem: {
+        int32_t const v = from_integer ? i : to_int32(d);
+        std::memcpy(p, &v, 4);
+        return;
+    }
+    default: {
+        float const f = from_integer ? static_cast<float>(i) : to_single(d);
+        std::memcpy(p, &f, 4);
+        return;
+    }
     }
 }
 
@@ -200,8 +216,12 @@ void (*typed_element_store_of(OperandKind source, uint8_t target))(Runtime&, Fas
 // null (their runners store themselves).
 void choose_store(FastAssignment& a) {
     a.store = nullptr;
-    if (a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
-        a.target_tag == tag::int_elem) {
+    bool const general = a.target_block != nullptr || a.target_tag == tag::long_elem ||
+                         a.source_operand.kind == OperandKind::element || a.target_operand.kind == OperandKind::element;
+    if (general) {
+        a.store = element_store;
+    } else if (a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
+               a.target_tag == tag::int_elem) {
         a.store = typed_element_store_of(a.source_operand.kind, a.target_tag);
         if (a.store == nullptr) a.store = element_store;
     }
@@ -227,11 +247,22 @@ bool decode_assignment(Runtime& rt, uint16_t at, FastAssignment& out) {
     if (!rt.exprcache.decode_operand(rt, p, out.source_operand)) return false;
     out.source_kind = out.source_operand.kind;
     out.source = out.source_operand.at;
-    if (rt.runtime[static_cast<uint16_t>(p + 1)] != code::end_of_expression) return false;
-    p = static_cast<uint16_t>(p + 2);
+    out.target_block = nullptr;
+    uint16_t const target_at = p;
+    if (rt.runtime[static_cast<uint16_t>(p + 1)] == code::end_of_expression) {
+        p = static_cast<uint16_t>(p + 2);
+    } else {
+        // Records that compute an element target's subscripts.
+        out.target_block = rt.exprcache.find(rt, target_at);
+        if (out.target_block == nullptr) return false;
+        p = out.target_block->end;
+    }
     out.target_tag = rt.runtime[p];
     uint16_t id = code::peek_word(rt, static_cast<uint16_t>(p + 1));
-    if (out.target_tag == tag::single_elem || out.target_tag == tag::int_elem) {
+    bool const element_target =
+        out.target_tag == tag::single_elem || out.target_tag == tag::int_elem || out.target_tag == tag::long_elem;
+    if (out.target_block != nullptr && !element_target) return false;
+    if (element_target) {
         uint16_t q = p;
         if (!rt.exprcache.decode_operand(rt, q, out.target_operand)) return false;
         out.end = q;

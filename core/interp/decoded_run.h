@@ -8,6 +8,7 @@
 #include "core/interp/errors.h"
 #include "core/interp/expression_cache.h"
 #include "core/runtime.h"
+#include "core/store/arrays.h"
 #include "core/store/nested_operand.h"
 #include "core/store/values.h"
 
@@ -54,6 +55,98 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
     if (o.view_epoch == rt.array_epoch && static_cast<uint32_t>(s) < o.view_count) [[likely]]
         return o.view_first + static_cast<uint32_t>(s) * (o.kind == OperandKind::int_element ? 2u : 4u);
     return checked_element(rt, o, s);
+}
+
+// ---- elements of every shape (DecodedElement)
+
+// The byte path's own reading of the element, from its operand: it raises every error of a
+// subscript, a dimension count or an array slot where it always has.
+[[gnu::noinline]] inline uint32_t element_by_byte_path(Runtime& rt, DecodedElement const& e) {
+    rt.runpoint = static_cast<uint16_t>(e.start + 3);
+    NestedOperand nested(rt);
+    return pointtoarrayelement(rt, e.tag, e.slot);
+}
+
+inline uint32_t element_size_of(uint8_t tag) { return tag == tag::int_elem ? 2u : 4u; }
+
+inline double element_number(Runtime& rt, DecodedOperand const& o);
+
+// A subscript's value, by the rules of the byte path's subscript reader: integers as they
+// are, singles truncated, every other operand rounded to single first.
+inline int32_t subscript_of(Runtime& rt, DecodedSubscript const& s) {
+    switch (s.kind) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(s.at);
+    case OperandKind::single: return to_int32(*static_cast<float const*>(s.at));
+    case OperandKind::element: return to_int32(to_single(element_number(rt, *s.nested)));
+    default: return to_int32(to_single(plain_value(s.kind, s.at)));
+    }
+}
+
+// Takes the array's geometry into the element, once per DIM; false when it cannot be kept
+// (the array is not dimensioned, has another number of subscripts, or its bounds reach past
+// its storage), and every read of the element goes to the byte path.
+[[gnu::noinline]] inline bool take_geometry(Runtime& rt, DecodedElement const& e) {
+    arrayheader const& a = rt.arrayindex[e.slot];
+    uint64_t const first = a.apointer + 3ull * e.count;
+    if (a.atype == 0 || a.adimensions != e.count || a.aend > rt.freespace.size() || first > a.aend) return false;
+    uint8_t const* header = rt.freespace.data() + a.apointer;
+    uint64_t span = element_size_of(e.tag);
+    for (int k = e.count - 1; k >= 0; --k) {
+        e.upper[k] = static_cast<uint16_t>(header[3 * k + 1] << 8 | header[3 * k + 2]);
+        e.stride[k] = static_cast<uint32_t>(span);
+        span *= e.upper[k] + 1ull;
+        if (first + span > a.aend) return false;
+    }
+    e.first = static_cast<uint32_t>(first);
+    e.epoch = rt.array_epoch;
+    return true;
+}
+
+// The element of a subscript list of any length, or of an array whose geometry is not kept.
+[[gnu::noinline]] inline uint32_t element_offset_of_any_shape(Runtime& rt, DecodedElement const& e) {
+    if (e.epoch != rt.array_epoch && !take_geometry(rt, e)) return element_by_byte_path(rt, e);
+    uint32_t at = e.first;
+    for (int k = 0; k < e.count; ++k) {
+        int32_t const s = subscript_of(rt, e.subs[k]);
+        if (static_cast<uint32_t>(s) > e.upper[k]) return element_by_byte_path(rt, e);
+        at += static_cast<uint32_t>(s) * e.stride[k];
+    }
+    return at;
+}
+
+// Where the element lies in the array storage: one and two subscripts inline.
+inline uint32_t element_offset(Runtime& rt, DecodedElement const& e) {
+    if (e.epoch == rt.array_epoch) [[likely]] {
+        if (e.count == 1) {
+            int32_t const s = subscript_of(rt, e.subs[0]);
+            if (static_cast<uint32_t>(s) <= e.upper[0]) [[likely]]
+                return e.first + static_cast<uint32_t>(s) * e.stride[0];
+        } else if (e.count == 2) {
+            int32_t const s0 = subscript_of(rt, e.subs[0]);
+            int32_t const s1 = subscript_of(rt, e.subs[1]);
+            if (static_cast<uint32_t>(s0) <= e.upper[0] && static_cast<uint32_t>(s1) <= e.upper[1]) [[likely]]
+                return e.first + static_cast<uint32_t>(s0) * e.stride[0] + static_cast<uint32_t>(s1) * e.stride[1];
+        }
+    }
+    return element_offset_of_any_shape(rt, e);
+}
+
+inline double element_number(Runtime& rt, DecodedOperand const& o) {
+    DecodedElement const& e = *o.element;
+    uint8_t const* p = rt.freespace.data() + element_offset(rt, e);
+    switch (e.tag) {
+    case tag::int_elem: return static_cast<int16_t>(p[0] | p[1] << 8);
+    case tag::long_elem: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default: {
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+    }
+    }
 }
 
 // A numeric function called with its arguments in the code stream, as getdata calls it.
@@ -113,6 +206,7 @@ inline double decoded_unary_value(Runtime& rt, DecodedOperand const& o) { return
     case OperandKind::int32: return *static_cast<int32_t const*>(o.at);
     case OperandKind::single_element: return single_element_value(rt, o);
     case OperandKind::int_element: return int_element_value(rt, o);
+    case OperandKind::element: return element_number(rt, o);
     case OperandKind::function: return decoded_function_value(rt, o);
     case OperandKind::string_length: return decoded_string_length(rt, o);
     case OperandKind::text_function_length: return decoded_text_function_length(rt, o);

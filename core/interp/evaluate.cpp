@@ -279,12 +279,13 @@ inline int16_t int_op(int16_t l, int16_t r) {
 // How a record reads an operand: from plain storage, as a single or integer element, as one
 // of the decoded function kinds, or (any) through decoded_value for every decoded kind. The
 // kind is settled when the record is decoded, so the handler makes no choice at run time.
-enum class Access : uint8_t { plain, single_element, int_element, function, unary, length, text_length, any };
+enum class Access : uint8_t { plain, single_element, int_element, element, function, unary, length, text_length, any };
 
 Access access_of(OperandKind k) {
     switch (k) {
     case OperandKind::single_element: return Access::single_element;
     case OperandKind::int_element: return Access::int_element;
+    case OperandKind::element: return Access::element;
     case OperandKind::function: return Access::function;
     case OperandKind::unary_function: return Access::unary;
     case OperandKind::string_length: return Access::length;
@@ -298,6 +299,7 @@ inline T operand_value(Runtime& rt, DecodedOperand const& o) {
     if constexpr (A == Access::plain) return load<T>(o.kind, o.at);
     else if constexpr (A == Access::single_element) return single_element_value(rt, o);
     else if constexpr (A == Access::int_element) return int_element_value(rt, o);
+    else if constexpr (A == Access::element) return element_number(rt, o);
     else if constexpr (A == Access::function) return decoded_function_value(rt, o);
     else if constexpr (A == Access::unary) return decoded_unary_value(rt, o);
     else if constexpr (A == Access::length) return decoded_string_length(rt, o);
@@ -343,6 +345,15 @@ void general_int_record(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
+// An integer-mode record of / \\ or ^ with an element operand.
+void element_int_record(Runtime& rt, DecodedRecord const& rec) {
+    auto const l = static_cast<int16_t>(decoded_value(rt, rec.left));
+    auto const rv = static_cast<int16_t>(decoded_value(rt, rec.right));
+    rt.runpoint = rec.right.after;
+    apply_int(rt, rec.op, rec.r, l, rv);
+    run_following(rt, rec);
+}
+
 void general_float_record(Runtime& rt, DecodedRecord const& rec) {
     double L = decoded_value(rt, rec.left);
     double R = decoded_value(rt, rec.right);
@@ -380,6 +391,7 @@ RecordHandler by_right_access(Access r, uint8_t op, bool integer) {
     case Access::plain: return Pick<L, Access::plain>::of(op, integer);
     case Access::single_element: return Pick<L, Access::single_element>::of(op, integer);
     case Access::int_element: return Pick<L, Access::int_element>::of(op, integer);
+    case Access::element: return Pick<L, Access::element>::of(op, integer);
     case Access::function: return Pick<L, Access::function>::of(op, integer);
     case Access::unary: return Pick<L, Access::unary>::of(op, integer);
     case Access::length: return Pick<L, Access::length>::of(op, integer);
@@ -394,6 +406,7 @@ RecordHandler by_access(Access l, Access r, uint8_t op, bool integer) {
     case Access::plain: return by_right_access<Pick, Access::plain>(r, op, integer);
     case Access::single_element: return by_right_access<Pick, Access::single_element>(r, op, integer);
     case Access::int_element: return by_right_access<Pick, Access::int_element>(r, op, integer);
+    case Access::element: return by_right_access<Pick, Access::element>(r, op, integer);
     case Access::function: return by_right_access<Pick, Access::function>(r, op, integer);
     case Access::unary: return by_right_access<Pick, Access::unary>(r, op, integer);
     case Access::length: return by_right_access<Pick, Access::length>(r, op, integer);
@@ -544,7 +557,15 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     uint8_t tl = rec.left.tag, tr = rec.right.tag;
     rec.out = &rt.istatementarea[rec.r];
     if (rec.integer_mode) {
+        bool const elements = !plain_kind(rec.left.kind) || !plain_kind(rec.right.kind);
         RecordHandler h = nullptr;
+        if (elements) {
+            if (rec.op == op_and) h = plain_int_record<op_and, int16_t, Access::any, Access::any>;
+            else if (rec.op == op_or) h = plain_int_record<op_or, int16_t, Access::any, Access::any>;
+            else h = int_handler<int16_t, Access::any, Access::any>(rec.op);
+            rec.run = h != nullptr ? h : element_int_record;
+            return;
+        }
         if (rec.op == op_and) h = plain_int_record<op_and, int16_t>;
         else if (rec.op == op_or) h = plain_int_record<op_or, int16_t>;
         else h = int_handler<int16_t>(rec.op);

@@ -17,6 +17,8 @@ void ExpressionCache::clear() {
     assignments.clear();
     string_assignments.clear();
     conditions.clear();
+    elements.clear();
+    element_subscripts.clear();
 }
 
 std::unique_ptr<DecodedRecord[]> copy_of_records(DecodedBlock const& b) {
@@ -178,6 +180,40 @@ bool string_length_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
     return true;
 }
 
+bool numeric_element_tag(uint8_t t) { return t == tag::single_elem || t == tag::int_elem || t == tag::long_elem; }
+
+// A numeric element of any shape, its tag and index already read (the tag at `start`): every
+// subscript a plain operand or, two levels deep at most, a numeric element itself.
+bool element_operand(Runtime& rt, Peek& in, uint8_t t, uint16_t index, uint16_t start, DecodedOperand& out,
+                     int depth) {
+    if (!numeric_element_tag(t) || index >= rt.arrayindex.size()) return false;
+    DecodedElement e;
+    e.tag = t;
+    e.slot = index;
+    e.start = start;
+    e.count = in.byte();
+    if (e.count == 0 || e.count > DecodedElement::max_subscripts) return false;
+    for (int k = 0; k < e.count; ++k) {
+        uint16_t const sub_start = in.p;
+        uint8_t const st = in.byte();
+        uint16_t const si = in.word();
+        DecodedSubscript& s = e.subs[k];
+        if (plain(rt, st, si, false, s.kind, s.at)) continue;
+        DecodedOperand nested{};
+        if (depth >= 2 || !element_operand(rt, in, st, si, sub_start, nested, depth + 1)) return false;
+        rt.exprcache.element_subscripts.push_back(nested);
+        s.kind = OperandKind::element;
+        s.nested = &rt.exprcache.element_subscripts.back();
+    }
+    rt.exprcache.elements.push_back(e);
+    out.kind = OperandKind::element;
+    out.tag = t;
+    out.slot = index;
+    out.element = &rt.exprcache.elements.back();
+    out.after = in.p;
+    return true;
+}
+
 bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
     out.tag = in.byte();
     uint16_t index = in.word();
@@ -215,16 +251,23 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
         out.after = in.p;
         return true;
     }
+    // Integer mode reads the subscripts of integer elements only.
+    if (integer_mode && out.tag != tag::int_elem) return false;
+    uint16_t const start = static_cast<uint16_t>(in.p - 3);
     // One-dimensional single or integer elements with a plain subscript (floating mode).
-    if (integer_mode || (out.tag != tag::single_elem && out.tag != tag::int_elem)) return false;
-    if (index >= rt.arrayindex.size() || in.byte() != 1) return false;
-    uint8_t st = in.byte();
-    uint16_t si = in.word();
-    if (!plain(rt, st, si, false, out.sub_kind, out.at)) return false;
-    out.kind = out.tag == tag::single_elem ? OperandKind::single_element : OperandKind::int_element;
-    out.slot = index;
-    out.after = in.p;
-    return true;
+    if (!integer_mode && (out.tag == tag::single_elem || out.tag == tag::int_elem) && index < rt.arrayindex.size()) {
+        Peek one = in;
+        uint8_t st = 0;
+        uint16_t si = 0;
+        if (one.byte() == 1 && (st = one.byte(), si = one.word(), plain(rt, st, si, false, out.sub_kind, out.at))) {
+            out.kind = out.tag == tag::single_elem ? OperandKind::single_element : OperandKind::int_element;
+            out.slot = index;
+            in.p = one.p;
+            out.after = in.p;
+            return true;
+        }
+    }
+    return element_operand(rt, in, out.tag, index, start, out, 0);
 }
 
 // A string variable, temporary or literal, or a string function, as an operand of a

@@ -21,8 +21,10 @@ struct Runtime;
 // string function's); text
 // (a string variable, temporary or literal: its index in slot) and text_function (a string
 // function) are the operands of a concatenation.
+// element is an integer, long or single element of any number of subscripts, each a plain
+// operand or itself such an element (DecodedOperand::element).
 enum class OperandKind : uint8_t {
-    int16, single, real, int32, single_element, int_element, function, unary_function, string_length,
+    int16, single, real, int32, single_element, int_element, element, function, unary_function, string_length,
     text_function_length, text, text_function
 };
 
@@ -59,6 +61,34 @@ inline auto for_plain_kind(OperandKind k, Pick pick) {
 
 struct DecodedOperand;
 struct FnResult;
+
+// One subscript of a decoded element: a plain operand (kind int16 .. int32, its storage at
+// `at`) or an element (kind element, `nested`).
+struct DecodedSubscript {
+    OperandKind kind;
+    void const* at;
+    DecodedOperand const* nested;
+};
+
+// A numeric element in the one form every shape decodes into: its tag, array slot and
+// subscripts, and where its operand starts (a subscript outside its bounds, a changed
+// dimension count or an array not dimensioned sends the read back there, to the byte path,
+// which raises the error exactly where it always has). The array's geometry is kept while
+// no DIM has run (StoreState::array_epoch).
+struct DecodedElement {
+    static constexpr int max_subscripts = 4;
+    uint8_t tag = 0;
+    uint8_t count = 0;
+    uint16_t slot = 0;
+    uint16_t start = 0;  // the operand's tag byte
+    DecodedSubscript subs[max_subscripts] = {};
+    // Set only while every element the bounds admit lies inside the array's storage, so that
+    // a subscript inside its bound needs no other check.
+    mutable uint32_t epoch = 0;  // 0: not checked yet
+    mutable uint32_t first = 0;  // offset of element 0
+    mutable uint32_t upper[max_subscripts] = {};
+    mutable uint32_t stride[max_subscripts] = {};  // bytes from one subscript value to the next
+};
 struct Runtime;
 struct Text;
 
@@ -87,6 +117,7 @@ struct DecodedOperand {
     mutable uint32_t view_epoch = 0;
     mutable uint32_t view_first = 0;
     mutable uint32_t view_count = 0;
+    DecodedElement const* element = nullptr;  // kind element
 };
 
 struct DecodedRecord;
@@ -157,6 +188,7 @@ struct FastAssignment : StatementPlan {
     void* target;               // variable targets
     DecodedOperand source_operand;  // elements and functions as sources
     DecodedOperand target_operand;  // element targets
+    DecodedBlock const* target_block;  // the records that compute a target's subscripts
     uint16_t end;               // runpoint after the statement
     // A plain store after a block: the plan's own copy of the block's records, whose last
     // record makes the store (so the plan runs as one chain of records).
@@ -243,6 +275,8 @@ public:
     std::deque<FastCondition> conditions;    // deques: plans point into them
     std::deque<FastAssignment> assignments;
     std::deque<StringAssignment> string_assignments;
+    std::deque<DecodedElement> elements;          // what DecodedOperand::element points at
+    std::deque<DecodedOperand> element_subscripts;  // elements as subscripts of elements
 
     // The decoded block starting at `at`, decoding it on first use; null for blocks that
     // take the byte path.
