@@ -234,9 +234,9 @@ private:
     // An element target whose subscript a record of the target's own block computes.
     std::string computed_target() {
         static char const* const arrays_of_kind[] = {"%a0", "&a1"};
-        std::string const record = "(+ i 0 %" + num(5 + pick(2)) + " #" + num(pick(6)) + ")";
-        if (chance(30)) return "{" + record + " : !a2(t%0, %" + num(5 + pick(2)) + ")}";
-        return "{" + record + " : " + arrays_of_kind[pick(2)] + "(t%0)}";
+        std::string const index = "%" + num(5 + pick(2));  // 0..4
+        if (chance(30)) return "{(- i 0 #4 " + index + ") : !a2(t%0, " + index + ")}";
+        return "{(+ i 0 " + index + " #" + num(pick(7)) + ") : " + arrays_of_kind[pick(2)] + "(t%0)}";
     }
 
     std::string string_target() { return chance(75) ? "$" + num(1 + pick(4)) : element(arrays[3], 0); }
