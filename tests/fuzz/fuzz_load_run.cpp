@@ -1,8 +1,13 @@
 // Loads arbitrary bytes as a program image (after the 19697-byte prefix, which the loader
-// does not interpret) and runs it for a bounded number of jumps. Any crash, sanitizer
-// report or hang is a finding; errors the program causes are expected outcomes.
+// does not interpret) and runs it for a bounded number of statements, twice: with every fast
+// path (statement plans, decoded blocks, stores over old chains) and on the byte path alone.
+// Any crash, sanitizer report or hang is a finding, and so is any difference between the two
+// runs' ends and final states: every fast path, present and future, is fuzzed against the
+// byte path it must equal. Errors the program causes are expected outcomes.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +31,60 @@ std::string image_path() {
     return path;
 }
 
+// How a run ended and what it left.
+struct FinalState {
+    int end = 0;  // 0 normal, 1 load error, 2 run-time error, 3 stopped
+    unsigned number = 0;
+    unsigned position = 0;
+    std::vector<int16_t> ints;
+    std::vector<int32_t> longs;
+    std::vector<uint32_t> singles;  // as bits: a NaN equals itself
+    std::vector<uint8_t> descriptors, temporaries, texts, arrays;
+    uint32_t firstemptyblock = 0;
+    bool operator==(FinalState const&) const = default;
+};
+
+FinalState run_once(bool fast_paths) {
+    Runtime rt;
+    QuietHost host;
+    DosFlavour dos;
+    bind_flavour(rt, dos);
+    rt.host = &host;
+    rt.poll_budget = 5000;
+    rt.sandboxed = true;
+    FinalState s;
+    try {
+        readrt(rt, image_path(), 0);
+        rt.exprcache.decoding = fast_paths;
+        rt.rewrite_in_place = fast_paths;
+        execute(rt, 0);
+    } catch (LoadError const& e) {
+        s.end = 1;
+        s.number = e.number;
+    } catch (RunError const& e) {
+        s.end = 2;
+        s.number = e.number;
+        s.position = e.position;
+    } catch (RunAbort const& e) {
+        s.end = 3;
+        s.number = static_cast<unsigned>(e.exit_code);
+    }
+    dos.cleanup(rt);
+    s.ints = rt.runtimeintvars;
+    s.longs = rt.runtimelongvars;
+    for (float f : rt.runtimedvars) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        s.singles.push_back(bits);
+    }
+    s.descriptors = rt.svindex;
+    s.temporaries = rt.ssvindex;
+    s.texts = rt.svdata;
+    s.arrays = rt.freespace;
+    s.firstemptyblock = rt.firstemptyblock;
+    return s;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, std::size_t size) {
@@ -36,20 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, std::size_t size) {
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
 
-    Runtime rt;
-    QuietHost host;
-    DosFlavour dos;
-    bind_flavour(rt, dos);
-    rt.host = &host;
-    rt.poll_budget = 5000;
-    rt.sandboxed = true;
-    try {
-        readrt(rt, image_path(), 0);
-        execute(rt, 0);
-    } catch (LoadError const&) {
-    } catch (RunError const&) {
-    } catch (RunAbort const&) {
+    FinalState const fast = run_once(true);
+    FinalState const reference = run_once(false);
+    if (!(fast == reference)) {
+        std::fprintf(stderr, "fast paths and byte path differ: end %d/%d, number %u/%u, position %u/%u\n", fast.end,
+                     reference.end, fast.number, reference.number, fast.position, reference.position);
+        std::abort();
     }
-    dos.cleanup(rt);
     return 0;
 }
