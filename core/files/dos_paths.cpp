@@ -318,6 +318,8 @@ DosDevice dos_device(std::string_view path) {
     std::string n = upper_ascii(name);
     if (n == "NUL") return DosDevice::nul;
     if (n == "PRN" || n == "LPT1" || n == "LPT2" || n == "LPT3") return DosDevice::printer;
+    if (n == "CON") return DosDevice::console;
+    if (n == "AUX") return DosDevice::aux;
     return DosDevice::none;
 }
 

@@ -74,7 +74,7 @@ bool change_drive(DosDrives& drives, char letter);
 [[nodiscard]] uint8_t dos_attributes(std::string const& host_path, std::string_view name);
 
 // DOS device names, in any directory, with or without an extension or a trailing colon.
-enum class DosDevice : uint8_t { none, nul, printer };
+enum class DosDevice : uint8_t { none, nul, printer, console, aux };
 [[nodiscard]] DosDevice dos_device(std::string_view dos_path);
 
 [[nodiscard]] bool is_valid_83(std::string_view name);

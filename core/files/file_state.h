@@ -60,6 +60,7 @@ struct fcblayout {
     std::size_t textpos = 0, textlen = 0;
     bool textend = false;
     bool to_printer = false;  // PRN or LPT1-3: output goes to the printer
+    bool to_console = false;  // CON: output goes to the screen
     std::string dosname;      // as the program opened it, for the report of a failed write
 };
 

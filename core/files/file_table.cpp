@@ -111,7 +111,14 @@ void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t 
 int flush_text(Runtime& rt, fcblayout& f) {
     std::size_t const n = f.textlen;
     f.textlen = 0;  // written or lost: a failure is reported once, not again at every flush
-    if (f.to_printer) {
+    if (f.to_console) {
+        // The screen takes CR as its line end; the LF after it and the closing Ctrl-Z are
+        // no characters of the console.
+        for (std::size_t i = 0; i < n; ++i)
+            if (uint8_t c = f.textbuf[i]; c != 10 && c != 26)
+                rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), c, rt.pendingscroll);
+        rt.text->output_at_rest(rt);
+    } else if (f.to_printer) {
         for (std::size_t i = 0; i < n; ++i) rt.printer->pprint(f.textbuf[i]);
     } else if (f.filenumber != nullptr && n > 0) {
         if (fwrite_unlocked(f.textbuf.data(), 1, n, f.filenumber) != n) return errno != 0 ? errno : EIO;
@@ -248,6 +255,7 @@ int release(fcblayout& f) {
     f.textpos = f.textlen = 0;
     f.textend = false;
     f.to_printer = false;
+    f.to_console = false;
     f.lastuse = StreamUse::none;
     return error;
 }
@@ -344,6 +352,10 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     f.flastchar = 26;
 
     DosDevice device = dos_device(dos_name);
+    // The first serial port under its DOS name: not driven yet (COM1: is).
+    if (device == DosDevice::aux)
+        not_built_yet(rt, "OPEN \"AUX\" (the first serial port; open \"COM1:\" instead)", 229,
+                      static_cast<uint16_t>(rt.runpoint));
     HostPath path = device == DosDevice::none ? resolve_dos_path(drives(rt), dos_name) : device_path();
     Opened opened = open_stream(mode, access, path);
     std::FILE* stream = opened.stream;
@@ -362,6 +374,7 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     if (opened.append_existing) position_for_append(stream);
     f.filenumber = stream;
     f.to_printer = device == DosDevice::printer && files::is_text_output(mode);
+    f.to_console = device == DosDevice::console && files::is_text_output(mode);
     f.fcurrentcol = 1;
     f.lastuse = StreamUse::none;
     if (mode == mode_input) {

@@ -99,3 +99,34 @@ TEST(DosNames, ADriveThatIsNoDirectoryIsACommandLineError) {
 }
 
 }  // namespace
+
+namespace {
+
+// CON is the screen and AUX the first serial port, never files of those names.
+TEST(DosNames, ConIsTheScreenAndAuxIsNoFile) {
+    struct Case {
+        char const* name;
+        int exit_code;
+        char const* out;  // what standard output begins with
+    };
+    for (Case const& c : {Case{"CON", 0, "TO THE DEVICE\nEND\n"}, Case{"con.txt", 0, "TO THE DEVICE\nEND\n"},
+                          Case{"AUX", 999 & 0xFF, " runtime error 999"}}) {
+        SCOPED_TRACE(c.name);
+        std::string dir = make_temp_dir();
+        write_program(std::string(".vars int=9\n  OPEN \"") + c.name +
+                          "\", #1, #0, 3, 0, 0\n  SETFILE #1\n  FPRINT \"TO THE DEVICE\"\n  CLOSE #1\n  PRINT \"END\"\n  END\n",
+                      dir);
+        RunOptions o;
+        o.workdir = dir;
+        RunResult r = run_dkqrun({"--stdio", "PROG.EXE"}, o);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.stdout_text.rfind(c.out, 0), 0u) << r.stdout_text;
+        for (auto const& e : std::filesystem::directory_iterator(dir)) {
+            std::string n = e.path().filename().string();
+            EXPECT_TRUE(n == "PROG.EXE" || n[0] == '.') << n;
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+}  // namespace
