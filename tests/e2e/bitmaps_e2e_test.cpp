@@ -166,12 +166,20 @@ TEST(BitmapsEndToEnd, AShortFileKeepsTheRowsDrawnBeforeItsError) {
     ASSERT_EQ(file.size(), 118u + 10u * 8u);
     // 3 rows and a half are left.
     std::ofstream(p->dir + "/CUT.BMP", std::ios::binary) << file.substr(0, 118 + 28);
-    auto q = run("    SCREEN #12, #0, #0, #0\n    LOADBITMAP \"CUT.BMP\", #0, #100, #99, #0, #0, #16, #10, #0, #0, #0",
-                 FlavourKind::dos, p->dir);
+    std::string const load =
+        "    SCREEN #12, #0, #0, #0\n    LOADBITMAP \"CUT.BMP\", #0, #100, #99, #0, #0, #16, #10, #0, #0, #0";
+    auto q = run(load, FlavourKind::dos, p->dir);
     EXPECT_EQ(q->end, RunEnd::run_error);
     EXPECT_EQ(q->number, 1035u);
-    Framebuffer const& fb = q->rt.gfx.screen;
-    for (int y = 100; y < 110; ++y) EXPECT_EQ(fb.pixel(105, y), y >= 107 ? 12 : 0) << y;
+    // Trapped, the same rows stay and the program goes on.
+    auto t = run("    ERRORMODE #5\n" + load + "\n    LET {: #1}, %1", FlavourKind::dos, p->dir);
+    EXPECT_EQ(t->end, RunEnd::normal);
+    EXPECT_EQ(t->singlevar(0), 1035.0f);
+    EXPECT_EQ(t->intvar(1), 1);
+    for (auto const* r : {q.get(), t.get()}) {
+        Framebuffer const& fb = r->rt.gfx.screen;
+        for (int y = 100; y < 110; ++y) EXPECT_EQ(fb.pixel(105, y), y >= 107 ? 12 : 0) << y;
+    }
 }
 
 // A file colour halfway between two mode colours: DOS takes the lower colour number, the
