@@ -140,8 +140,11 @@ void DosGraphics::screen(Runtime& rt, int16_t mode, int16_t, int16_t) {
     // The text cursor goes to the new screen's first cell with the bounds: what is printed
     // next starts there, not where the old screen's cursor stood.
     rt.text->locate(rt, std::max(rt.currentrow - 1, 0), std::max(rt.currentcol - 1, 0));
-    // The record of what each colour number shows, as the screen shows it.
-    for (int i = 0; i < 16; ++i) gs.mycolors[i] = pack_rgb(gs.palette[static_cast<uint8_t>(i)]);
+    // The record of each colour number's RGB that bitmap files are written and matched
+    // with. In the 350-line mode it is the 64-colour table at the colour number itself, not
+    // the bright value the register shows for 8..15: files written by programs under DOS
+    // hold those entries, and loading them back must find the same colours again.
+    for (int i = 0; i < 16; ++i) gs.mycolors[i] = pack_rgb(mode == 9 ? ega64_rgb(i) : standard_rgb(i));
     gui_after_screen(rt);
     if (m_on_switch) m_on_switch(rt, true);
 }
@@ -155,10 +158,7 @@ void DosGraphics::color(Runtime& rt, int foreground, int background, uint8_t opc
     if (model == 8 || model == 9) {
         if (foreground > gs.topcolorf) return displayrterror(rt, 1029);
         rt.backrgb = background;
-        if (opcode == op::COLOR2) {
-            g.setbkcolor(background);
-            gs.mycolors[0] = pack_rgb(gs.palette[0]);
-        }
+        if (opcode == op::COLOR2) g.setbkcolor(background);
     }
     g.setcolor(rt.forergb);
     g.setfillstyle_solid(rt.forergb);
@@ -169,8 +169,8 @@ void DosGraphics::palette(Runtime& rt, int16_t attribute, double colour) {
     GraphicsState& gs = rt.gfx;
     int const model = model_of(gs);
     if (model == 8 || model == 9) {
+        // Only the 480-line mode's PALETTE changes the bitmap colour record.
         g.setpalette(attribute, to_int16(colour));
-        if (attribute >= 0 && attribute < 16) gs.mycolors[attribute] = pack_rgb(gs.palette[static_cast<uint8_t>(attribute)]);
     } else if (model == 12) {
         uint32_t const rgb = static_cast<uint32_t>(to_int32(colour));
         if (attribute >= 0 && attribute < 256) gs.mycolors[attribute] = rgb & 0xFFFFFF;

@@ -211,7 +211,7 @@ TEST(BitmapsEndToEnd, EquallyNearColoursGoToTheFlavoursSide) {
 
 // The colour table STOREBITMAP writes holds the colours the screen shows: the 350-line mode
 // shows colours 8..15 as its bright values 56..63, and a PALETTE change shows in the table.
-TEST(BitmapsEndToEnd, TheColourTableIsWhatTheScreenShows) {
+TEST(BitmapsEndToEnd, TheColourTableIsTheModesTable) {
     struct Case {
         char const* what;
         std::string body;
@@ -219,13 +219,16 @@ TEST(BitmapsEndToEnd, TheColourTableIsWhatTheScreenShows) {
         Rgb rgb;
     };
     std::string const s9 = "    SCREEN #9, #0, #0, #0\n", s12 = "    SCREEN #12, #0, #0, #0\n";
+    // The 350-line mode writes the 64-colour table at the colour number (colour 8 is 96 grey
+    // and 15 is 192 grey, though the screen shows them brighter), and its PALETTE changes
+    // nothing there: files written under DOS hold these entries.
     std::vector<Case> const cases = {
         {"mode 9, colour 1", s9, 1, {0, 0, 128}},
         {"mode 9, colour 7", s9, 7, {128, 128, 128}},
-        {"mode 9, colour 8", s9, 8, {159, 159, 159}},
-        {"mode 9, colour 9", s9, 9, {0, 0, 255}},
-        {"mode 9, colour 15", s9, 15, {255, 255, 255}},
-        {"mode 9, colour 3 set to value 20", s9 + "    PALETTE #3, #20\n", 3, {168, 0, 0}},
+        {"mode 9, colour 8", s9, 8, {96, 96, 96}},
+        {"mode 9, colour 9", s9, 9, {0, 0, 192}},
+        {"mode 9, colour 15", s9, 15, {192, 192, 192}},
+        {"mode 9, colour 3 set to value 20", s9 + "    PALETTE #3, #20\n", 3, {0, 128, 128}},
         {"mode 8, colour 8", "    SCREEN #8, #0, #0, #0\n", 8, {96, 96, 96}},
         {"mode 12, colour 9", s12, 9, {0, 0, 255}},
         {"mode 12, colour 2 set to an RGB value", s12 + "    PALETTE #2, #&1193046\n", 2, {0x56, 0x34, 0x12}},

@@ -340,7 +340,8 @@ TEST(GraphicsPalette, PaletteValuesPerMode) {
     EXPECT_EQ(p9->rt.gfx.palette[2], (Rgb{0, 128, 0}));   // a value beyond 63 changes nothing
     EXPECT_EQ(p9->rt.gfx.palette[15], (Rgb{255, 255, 255}));  // colours 8..15 are the bright ones
     EXPECT_EQ(p9->rt.gfx.palette[8], (Rgb{159, 159, 159}));
-    EXPECT_EQ(p9->rt.gfx.mycolors[1], 0xFFFFFFu);
+    // The bitmap colour record keeps the mode's table: PALETTE of the 350-line mode leaves it.
+    EXPECT_EQ(p9->rt.gfx.mycolors[1], 0x800000u);
     auto p12 = run("    SCREEN #12, #0, #0, #0\n    PALETTE #1, #&16744448\n    PALETTE #300, #&255");
     ASSERT_EQ(p12->end, RunEnd::normal);
     EXPECT_EQ(p12->rt.gfx.mycolors[1], 0xFF8000u);  // blue 255, green 128, red 0
