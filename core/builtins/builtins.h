@@ -5,7 +5,7 @@
 // result.number, texts to *result.text.
 #include <cstdint>
 
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 
 struct Runtime;
 struct FnResult;

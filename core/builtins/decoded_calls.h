@@ -3,7 +3,7 @@
 // values, errors and error positions as their handlers reading the code stream.
 #include <cstdint>
 
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 #include "core/store/values.h"
 
 struct Runtime;

@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "core/interp/code_stream.h"
-#include "core/interp/decoded_run.h"
+#include "core/interp/decoded/decoded_run.h"
 #include "core/interp/errors.h"
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 #include "core/interp/evaluate.h"
 #include "core/interp/execute.h"
 #include "core/builtins/builtins.h"

@@ -1,11 +1,11 @@
 // GOTO, IF, GOSUB, RETURN, FOR, NEXT and the DATA machinery (DATA, READ, RESTORE).
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
-#include "core/interp/decoded_run.h"
+#include "core/interp/decoded/decoded_run.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
 #include "core/interp/execute.h"
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 #include "core/interp/opcodes.h"
 #include "core/interp/run_error.h"
 #include "core/store/arrays.h"

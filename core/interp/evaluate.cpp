@@ -6,9 +6,9 @@
 
 #include "core/builtins/decoded_calls.h"
 #include "core/interp/code_stream.h"
-#include "core/interp/decoded_run.h"
+#include "core/interp/decoded/decoded_run.h"
 #include "core/interp/errors.h"
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 #include "core/interp/functions.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"

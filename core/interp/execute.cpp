@@ -8,7 +8,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 #include "core/interp/handlers.h"
 #include "core/interp/opcodes.h"
 #include "core/interp/run_error.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 #include "core/store/values.h"
 
 // One open FOR loop. Frames live in a ForStack that belongs to one execute activation.

@@ -1,4 +1,4 @@
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "core/builtins/scratch.h"
 #include "core/interp/errors.h"
-#include "core/interp/expression_cache.h"
+#include "core/interp/decoded/expression_cache.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
 #include "core/store/nested_operand.h"
