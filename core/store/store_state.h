@@ -99,7 +99,9 @@ struct StoreState {
     std::vector<TextInOnePiece> var_texts;
     uint32_t memo_epoch = 1;
     uint64_t memo_stamps = 0;
-    uint32_t maxstringlen = 2048;
+    // The longest text a read of a string variable or temporary delivers; a descriptor can
+    // record 65535 characters, and elements and literals are read whole.
+    static constexpr uint32_t maxstringlen = 2048;
 
     // Operands nested inside operands (function arguments, subscripts) being read now.
     uint32_t operand_depth = 0;

@@ -696,12 +696,6 @@ uint8_t* element_descriptor(Runtime& rt, uint32_t thedata) {
 }
 
 
-}  // namespace
-
-uint32_t descriptor_length(uint8_t const* d) { return static_cast<uint32_t>(d[1] << 8 | d[2]); }
-
-namespace {
-
 // A variable or element store of 4 or more characters over an old chain that is sound: the
 // release's bookkeeping, then the new text over the old blocks where the search would take
 // them (store_over_old_chain). Errors as store_in_blocks.

@@ -6,6 +6,7 @@
 
 #include "core/runtime.h"
 #include "core/store/chain_memo.h"
+#include "core/store/string_descriptor.h"
 
 struct Text;
 
@@ -61,10 +62,5 @@ uint8_t const* make_var_text_one_piece(Runtime& rt, uint16_t number, ChainMemo& 
 // The length of string variable `number` (in its table) as its readers see it, with the
 // 2048 cut.
 [[nodiscard]] inline uint32_t var_text_length(Runtime const& rt, uint16_t number) {
-    uint8_t const* d = &rt.svindex[6u * number];
-    uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
-    return length < rt.maxstringlen ? length : rt.maxstringlen;
+    return readable_length(&rt.svindex[6u * number]);
 }
-
-// Descriptor helpers (6 bytes: 0, length hi/lo, then 3 inline bytes or 0 + first block).
-[[nodiscard]] uint32_t descriptor_length(uint8_t const* d);

@@ -10,6 +10,7 @@
 #include "core/runtime.h"
 #include "core/store/arrays.h"
 #include "core/store/nested_operand.h"
+#include "core/store/string_descriptor.h"
 #include "core/store/values.h"
 
 // ---- the values of decoded operands (element errors report the position just past the
@@ -189,10 +190,8 @@ inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
 }
 
 // LEN of a string variable or temporary, from its descriptor, with the 2048 cut.
-inline double decoded_string_length(Runtime& rt, DecodedOperand const& o) {
-    uint8_t const* d = static_cast<uint8_t const*>(o.at);
-    uint32_t const length = static_cast<uint32_t>(d[1] << 8 | d[2]);
-    return length < rt.maxstringlen ? length : rt.maxstringlen;
+inline double decoded_string_length(Runtime&, DecodedOperand const& o) {
+    return readable_length(static_cast<uint8_t const*>(o.at));
 }
 
 // A numeric function of one plain argument (INT, SIN, ...), rounded to single.
