@@ -171,8 +171,24 @@ inline void fetch_float(Runtime& rt, Side& s, Text& buffer) {
     }
 }
 
-[[nodiscard]] inline bool int_tag(uint8_t t) { return t == tag::int_var || t == tag::int_elem || t == tag::int_const || t == tag::int_temp; }
-[[nodiscard]] inline bool int_var_or_elem(uint8_t t) { return t == tag::int_var || t == tag::int_elem; }
+[[nodiscard]] constexpr bool int_tag(uint8_t t) { return t == tag::int_var || t == tag::int_elem || t == tag::int_const || t == tag::int_temp; }
+[[nodiscard]] constexpr bool int_var_or_elem(uint8_t t) { return t == tag::int_var || t == tag::int_elem; }
+
+// Whether a floating-mode record of `op` on operands tagged tl and tr writes an integer
+// result (into istatementarea) rather than a double (into statementarea): the rule the byte
+// path applies on every run and the decoder settles once per record. Integer division, the
+// comparisons, OR and AND always give integers, the power never; + - * and / depend on the
+// operand tags, and * on which side the integer stands.
+[[nodiscard]] constexpr bool float_result_is_integer(uint8_t op, uint8_t tl, uint8_t tr) {
+    switch (op) {
+    case op_add: return int_tag(tl) && int_tag(tr);
+    case op_sub:
+    case op_div: return int_var_or_elem(tl) && int_var_or_elem(tr);
+    case op_mul: return tr == tag::int_var || (tr == tag::int_elem && tl == tag::int_elem);
+    case op_pow: return false;
+    default: return true;
+    }
+}
 
 void concatenate(Runtime& rt, Side const& l, Side const& r, uint8_t slot) {
     auto copy = [&](int addnew, Side const& s) {
@@ -187,19 +203,19 @@ void concatenate(Runtime& rt, Side const& l, Side const& r, uint8_t slot) {
 void float_numeric(Runtime& rt, uint8_t op, uint8_t r, uint8_t tl, uint8_t tr, double L, double R) {
     switch (op) {
     case op_add:
-        if (int_tag(tl) && int_tag(tr)) int_result(rt, r) = to_int16(L + R);
+        if (float_result_is_integer(op_add, tl, tr)) int_result(rt, r) = to_int16(L + R);
         else double_result(rt, r) = L + R;
         return;
     case op_sub:
-        if (int_var_or_elem(tl) && int_var_or_elem(tr)) int_result(rt, r) = to_int16(L - R);
+        if (float_result_is_integer(op_sub, tl, tr)) int_result(rt, r) = to_int16(L - R);
         else double_result(rt, r) = L - R;
         return;
     case op_mul:
-        if (tr == tag::int_var || (tr == tag::int_elem && tl == tag::int_elem)) int_result(rt, r) = to_int16(L * R);
+        if (float_result_is_integer(op_mul, tl, tr)) int_result(rt, r) = to_int16(L * R);
         else double_result(rt, r) = L * R;
         return;
     case op_div:
-        if (int_var_or_elem(tl) && int_var_or_elem(tr)) {
+        if (float_result_is_integer(op_div, tl, tr)) {
             int16_t q = 0;
             if (R == 0) displayrterror(rt, err::division_by_zero);
             else q = to_int16(L / R);
@@ -574,15 +590,11 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     }
     rec.run = general_float_record;
     bool const any = !plain_kind(rec.left.kind) || !plain_kind(rec.right.kind);
-    // The same result rules as float_numeric, settled once.
-    bool both_int = int_tag(tl) && int_tag(tr);
-    bool both_var_or_elem = int_var_or_elem(tl) && int_var_or_elem(tr);
-    bool mul_int = tr == tag::int_var || (tr == tag::int_elem && tl == tag::int_elem);
+    bool const integer = float_result_is_integer(rec.op, tl, tr);
     switch (rec.op) {
     case op_add:
     case op_sub:
     case op_mul: {
-        bool integer = rec.op == op_add ? both_int : rec.op == op_sub ? both_var_or_elem : mul_int;
         if (!integer) rec.out = &rt.statementarea[rec.r];
         if (!any) rec.run = integer ? int_handler<double>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
         else if (RecordHandler h = integer ? nullptr : mixed_handler(rec)) rec.run = h;
@@ -591,7 +603,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     }
     case op_div:
         // Integer quotients keep the general record.
-        if (!both_var_or_elem) {
+        if (!integer) {
             rec.out = &rt.statementarea[rec.r];
             if (!any) rec.run = typed_quotient_handler(rec.left.kind, rec.right.kind);
             else if (RecordHandler h = mixed_handler(rec)) rec.run = h;
@@ -604,7 +616,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_ge:
     case op_le:
     case op_ne:
-        rec.run = any ? by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, true) : int_handler<double>(rec.op);
+        rec.run = any ? by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, integer) : int_handler<double>(rec.op);
         return;
     default: return;
     }

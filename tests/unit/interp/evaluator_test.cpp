@@ -17,10 +17,12 @@ struct NumericCase {
     double expected;
 };
 
-// Variables: %2 = 7, %3 = -2, %4 = 32767, !2 = 2.5, !3 = 0.1 (single), &2 = 100000.
+// Variables: %2 = 7, %3 = -2, %4 = 32767, !2 = 2.5, !3 = 0.1 (single), &2 = 100000, and the
+// integer element %a0(1) = 7.
 constexpr char const* setup =
     ".vars int=9 long=9 single=9 string=9\n"
-    "  LET #7, %2\n  LET #-2, %3\n  LET #32767, %4\n  LET #!2.5, !2\n  LET #!0.1, !3\n  LET #&100000, &2\n";
+    "  LET #7, %2\n  LET #-2, %3\n  LET #32767, %4\n  LET #!2.5, !2\n  LET #!0.1, !3\n  LET #&100000, &2\n"
+    "  DIM %a0, {: #3}\n  LET %2, {: %a0(#1)}\n";
 
 NumericCase const numeric_cases[] = {
     {"int_add_wraps", "LET {(+ i 0 %4 #1) : t%0}, %1", 'i', -32768},
@@ -41,6 +43,12 @@ NumericCase const numeric_cases[] = {
     {"float_sub_int_vars_integer", "LET {(- f 0 %4 %3) : t%0}, %1", 'i', -32767},
     {"float_mul_int_left_single_right_is_double", "LET {(* f 0 %2 !2) : t#0}, !1", 's', 17.5},
     {"float_mul_single_left_int_right_is_integer", "LET {(* f 0 !2 %2) : t%0}, %1", 'i', 17},
+    {"float_mul_int_elements_is_integer", "LET {(* f 0 %a0(#1) %a0(#1)) : t%0}, %1", 'i', 49},
+    {"float_mul_single_left_int_element_right_is_double", "LET {(* f 0 !2 %a0(#1)) : t#0}, !1", 's', 17.5},
+    {"float_mul_int_var_left_int_element_right_is_double", "LET {(* f 0 %2 %a0(#1)) : t#0}, !1", 's', 49},
+    {"float_add_int_element_and_constant_is_integer", "LET {(+ f 0 %a0(#1) #1) : t%0}, %1", 'i', 8},
+    {"float_sub_int_element_and_constant_is_double", "LET {(- f 0 %a0(#1) #1) : t#0}, !1", 's', 6},
+    {"float_div_int_element_and_var_is_integer", "LET {(/ f 0 %a0(#1) %3) : t%0}, %1", 'i', -3},
     {"float_div_single", "LET {(/ f 0 %2 !2) : t#0}, !1", 's', 2.8},
     {"float_div_int_vars_integer", "LET {(/ f 0 %2 %3) : t%0}, %1", 'i', -3},
     {"float_idiv_always_integer", "LET {(\\ f 0 !2 %3) : t%0}, %1", 'i', -1},
@@ -55,16 +63,23 @@ NumericCase const numeric_cases[] = {
 
 class NumericRules : public testing::TestWithParam<NumericCase> {};
 
+// Each case decoded and on the byte path: the rules are written once for both, so a fault in
+// one shows on both and only the documented result catches it.
 TEST_P(NumericRules, ComputesTheDocumentedResult) {
     NumericCase const& c = GetParam();
-    InProcess p;
-    // t#5 holds the double 0.1 for the single-versus-double comparison.
-    std::string listing = std::string(setup) + "  LET {(/ f 5 #1 #10) : t#5}, !9\n  " + c.program + "\n  END\n";
-    ASSERT_EQ(p.run_listing(listing), RunEnd::normal) << p.number;
-    switch (c.target) {
-    case 'i': EXPECT_EQ(p.intvar(1), c.expected); break;
-    case 'l': EXPECT_EQ(p.longvar(1), c.expected); break;
-    default: EXPECT_FLOAT_EQ(p.singlevar(1), static_cast<float>(c.expected)); break;
+    for (bool decoding : {true, false}) {
+        InProcess p;
+        // t#5 holds the double 0.1 for the single-versus-double comparison.
+        std::string listing = std::string(setup) + "  LET {(/ f 5 #1 #10) : t#5}, !9\n  " + c.program + "\n  END\n";
+        ASSERT_TRUE(p.load_listing(listing));
+        p.rt.exprcache.decoding = decoding;
+        p.run();
+        ASSERT_EQ(p.end, RunEnd::normal) << p.number << (decoding ? ", decoded" : ", byte path");
+        switch (c.target) {
+        case 'i': EXPECT_EQ(p.intvar(1), c.expected) << (decoding ? "decoded" : "byte path"); break;
+        case 'l': EXPECT_EQ(p.longvar(1), c.expected) << (decoding ? "decoded" : "byte path"); break;
+        default: EXPECT_FLOAT_EQ(p.singlevar(1), static_cast<float>(c.expected)) << (decoding ? "decoded" : "byte path"); break;
+        }
     }
 }
 
