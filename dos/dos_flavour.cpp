@@ -12,6 +12,7 @@
 #include "core/interp/run_error.h"
 #include "core/runtime.h"
 #include "dos/gui/dos_gui.h"
+#include "dos/gui/graphics_pointer.h"
 #include "dos/options.h"
 #include "dos/presenter_choice.h"
 #include "present/framebuffer_source.h"
@@ -36,15 +37,23 @@ DosFlavour::DosFlavour() {
 void DosFlavour::screen_switched(Runtime& rt, bool graphics) {
     std::string why;
     if (graphics) {
-        m_source = std::make_unique<FramebufferSource>(rt.gfx.screen, rt.gfx.palette);
-        if (!m_presenter->show_graphics(m_source.get(), why)) throw RunAbort{2, why};
+        auto source = std::make_unique<FramebufferSource>(rt.gfx.screen, rt.gfx.palette);
+        auto shown = std::make_unique<GraphicsPointer>(*source);
+        if (!m_presenter->show_graphics(shown.get(), why)) throw RunAbort{2, why};
+        m_shown = std::move(shown);
+        m_source = std::move(source);
+        sync_pointer(rt);
         return;
     }
-    // Setting the text mode clears the text screen and homes the cursor.
+    // Setting the text mode clears the text screen and homes the cursor; the pointer, set up
+    // for the text screen already, is drawn again on the cleared one.
+    m_text.set_pointer(false, 0, 0);
     m_text.screen.clear({0, 0, TextScreen::rows - 1, TextScreen::columns - 1}, 7);
     m_text.locate(0, 0);
     (void)m_presenter->show_graphics(nullptr, why);
+    m_shown.reset();
     m_source.reset();
+    sync_pointer(rt);
 }
 
 DosFlavour::~DosFlavour() {
@@ -182,11 +191,17 @@ void DosFlavour::text_changed() {
 void DosFlavour::sync_pointer(Runtime& rt) {
     bool text_mode = rt.gfx.screenmode == 0;
     m_text.set_pointer(m_mouse.visible() && text_mode, m_mouse.y() / 8, m_mouse.x() / 8);
+    if (m_shown) m_shown->set(m_mouse.visible() && !text_mode, m_mouse.x(), m_mouse.y());
 }
 
 bool DosFlavour::mouse_reset(Runtime& rt) {
     m_text.set_pointer(false, 0, 0);
-    if (!m_mouse.reset(rt.gfx.imybitx > 0 ? rt.gfx.imybitx : 640, rt.gfx.imybity > 0 ? rt.gfx.imybity : 200)) return false;
+    // Text mode: the driver's virtual 640 x 200 screen, whatever size the screen left
+    // behind had; graphics: the mode's pixels.
+    bool const text_mode = rt.gfx.screenmode == 0;
+    int const width = text_mode || rt.gfx.imybitx <= 0 ? 640 : rt.gfx.imybitx;
+    int const height = text_mode || rt.gfx.imybity <= 0 ? 200 : rt.gfx.imybity;
+    if (!m_mouse.reset(width, height)) return false;
     m_mouse.show();
     sync_pointer(rt);
     setcursor(rt, 1);  // MOUSEON ends with the normal text cursor shape

@@ -17,6 +17,7 @@
 
 class Presenter;
 class FramebufferSource;
+class GraphicsPointer;
 struct DkqOptions;
 
 class DosFlavour : public Flavour, public TextDevice {
@@ -115,7 +116,8 @@ private:
     // Moves scripted keys into the BIOS buffer (applying leading mouse events while the
     // mouse is off).
     void feed_script(Runtime& rt);
-    // The pointer drawn where the driver has it.
+    // The pointer drawn where the driver has it: an inverse cell in text mode, the arrow over
+    // the shown graphics screen.
     void sync_pointer(Runtime& rt);
     void write_dumps(Runtime& rt);
     // SCREEN changed between text and graphics: the presenter follows, or the run ends when
@@ -130,7 +132,8 @@ private:
     bool m_last_key_clicked = false;
     UartComDriver m_com;
     DosGraphics m_graphics;
-    std::unique_ptr<FramebufferSource> m_source;
+    std::unique_ptr<FramebufferSource> m_source;    // the screen as the program has it
+    std::unique_ptr<GraphicsPointer> m_shown;      // and as it is shown, with the pointer
     std::unique_ptr<Presenter> m_presenter;
     FilePrinter m_printer{"PRN.TXT", "dkqrun"};
     std::string m_screen_dump, m_attr_dump, m_screenshot;

@@ -82,6 +82,9 @@ public:
     [[nodiscard]] int getcolor() const { return m_colour; }
     void setfillstyle_solid(int32_t c) { m_fill = FillStyle::solid(fold(c)); }
     void setfillpattern(std::array<uint8_t, 8> const& rows, int32_t c) { m_fill = FillStyle::user(rows, fold(c)); }
+    // The fill settings as they are, to be put back after drawing with others.
+    [[nodiscard]] FillStyle const& getfillsettings() const { return m_fill; }
+    void setfillsettings(FillStyle const& f) { m_fill = f; }
     // Palette register 0 takes the colour value that colour c has by default.
     void setbkcolor(int32_t c);
     // Palette register `n` (0..15) takes colour value `v` (0..15 on 200-line screens, 0..63

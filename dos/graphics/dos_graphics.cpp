@@ -50,7 +50,7 @@ void DosGraphics::to_text_mode(Runtime& rt) {
     g.closegraph();
     gs.screenmode = 0;
     gs.colourcount = 0;
-    gui_after_screen(rt);
+    gui_after_mode_change(rt);
     gs.topcolorf = 15;
     gs.topcolorb = 31;
     rt.imincol = rt.leftcol = 1;
@@ -145,7 +145,7 @@ void DosGraphics::screen(Runtime& rt, int16_t mode, int16_t, int16_t) {
     // the bright value the register shows for 8..15: files written by programs under DOS
     // hold those entries, and loading them back must find the same colours again.
     for (int i = 0; i < 16; ++i) gs.mycolors[i] = pack_rgb(mode == 9 ? ega64_rgb(i) : standard_rgb(i));
-    gui_after_screen(rt);
+    gui_after_mode_change(rt);
     if (m_on_switch) m_on_switch(rt, true);
 }
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/console/text_screen.h"
+#include "core/graphics/glyphs.h"
+#include "core/graphics/graphics_state.h"
+#include "core/graphics/rom_fonts.h"
 
 namespace text_cells {
 
@@ -19,6 +22,22 @@ inline void put_text(TextScreen& s, int row, int col, std::string const& text, u
 
 inline void fill(TextScreen& s, int row, int col, int width, uint8_t ch, uint8_t attr) {
     for (int i = 0; i < width && col + i < TextScreen::columns; ++i) s.put(row, col + i, ch, attr);
+}
+
+// The same service on a graphics screen, where the cells are `cell_w` x `cell_h` pixels:
+// the character in the ROM font of that cell height, `fg` on `bg`. Controls pass their own
+// face as the background; a cell background of 0, as PRINT has in graphics, would black out
+// the face behind every letter and hide black text on a dark face altogether.
+inline void put_pixels(GraphicsState& gs, int cell_w, int cell_h, int row, int col, uint8_t ch, uint8_t fg,
+                       uint8_t bg) {
+    Raster r(gs.screen);
+    draw_glyph(r, {col * cell_w, row * cell_h}, rom_font_for_cell(cell_h), ch, fg, bg, GlyphMode::opaque);
+}
+
+inline void put_pixels_text(GraphicsState& gs, int cell_w, int cell_h, int row, int col, std::string const& text,
+                            uint8_t fg, uint8_t bg) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        put_pixels(gs, cell_w, cell_h, row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), fg, bg);
 }
 
 // A saved rectangle (inclusive, 0-based), cell words row by row.
