@@ -120,7 +120,7 @@ TEST(GuiGraphicsButtons, EveryTypeDrawnInMode12) {
     }
 }
 
-TEST(GuiGraphicsButtons, DrawnInModes9And2) {
+TEST(GuiGraphicsButtons, DrawnInModes9And2AndThePixelMode) {
     // 350-line screen: 14-line cells. A 160 x 42 button at (40, 28): cells 5.. wide 20, rows
     // 2..4, the text row 3 (pixels 42..55), "Go" at column 5 + 9 = 14.
     Shot nine = run_shot("    SCREEN #9, #0, #0, #0\n" + cbutton("Go", 65, 1, 40, 28, 160, 42, 0, 15) + "    END\n");
@@ -142,6 +142,15 @@ TEST(GuiGraphicsButtons, DrawnInModes9And2) {
     EXPECT_TRUE(cell_shows(two.image, rom_font_8x8(), 1, 3, 'O', 0, white));
     EXPECT_EQ(two.image.at(95, 15), white);
     EXPECT_EQ(two.image.at(96, 15), 0u);
+    // The pixel-addressed mode counts from 0 (no text window to make up for): the same
+    // pixels as mode 12's, with the text in 16-line cells.
+    Shot pixels = run_shot("    SCREEN #1000, #0, #0, #0\n" + cbutton("OK", 65, 1, 100, 100, 96, 48, 14, 1) + "    END\n");
+    ASSERT_EQ(pixels.run.result.exit_code, 0) << pixels.run.result.stderr_text;
+    EXPECT_EQ(pixels.image.at(100, 100), rgb(1));
+    EXPECT_EQ(pixels.image.at(195, 147), rgb(1));
+    EXPECT_EQ(pixels.image.at(99, 100), 0u);
+    EXPECT_EQ(pixels.image.at(196, 147), 0u);
+    EXPECT_TRUE(cell_shows(pixels.image, rom_font_8x16(), 7, 17, 'O', rgb(14), rgb(1)));
 }
 
 TEST(GuiGraphicsButtons, DrawingLeavesTheProgramsColourAndFill) {
@@ -211,16 +220,21 @@ TEST(GuiGraphicsButtons, ClickEndsInputAndTheNextInkeyReadsTheButton) {
     EXPECT_EQ(run.rows[1], "ab");
 }
 
+// INKEY$ collected into $3 until an x arrives.
+std::string const collect = "collect:\n"
+                            "    LET {: INKEY$()}, $1\n"
+                            "    IF {(> f 0 LEN($1) #0) : t%0}, collect\n"
+                            "    LET {(+ f 0 $3 $1) : t$0}, $3\n"
+                            "    IF {(= f 0 $1 \"x\") : t%0}, collect\n";
+
 TEST(GuiGraphicsButtons, HoldingDeliversOnceAndClsRemovesTheButtons) {
-    std::string const collect = "collect:\n"
-                                "    LET {: INKEY$()}, $1\n"
-                                "    IF {(> f 0 LEN($1) #0) : t%0}, collect\n"
-                                "    LET {(+ f 0 $3 $1) : t$0}, $3\n"
-                                "    IF {(= f 0 $1 \"x\") : t%0}, collect\n";
     ConsoleRun held = run_gui(mode12_button + collect + screen0 + "    PRINT $3\n    END\n",
                               "{Press:150,120}{Wait:300}{Release:150,120}x");
     ASSERT_EQ(held.result.exit_code, 0) << held.result.stderr_text;
     EXPECT_EQ(held.rows[0], "Ax");
+    ConsoleRun twice = run_gui(mode12_button + collect + screen0 + "    PRINT $3\n    END\n",
+                               "{Click:150,120}{DoubleClick:150,120}x");
+    EXPECT_EQ(twice.rows[0], "AAAx");
     // After CLS the old button's place gives nothing; a new one elsewhere works.
     ConsoleRun cls = run_gui(mode12_button + "    CLS\n" + cbutton("New", 90, 1, 300, 300, 40, 20, 14, 1) + collect +
                                  screen0 + "    PRINT $3\n    END\n",
@@ -242,6 +256,19 @@ TEST(GuiGraphicsMouse, FunctionsCountPixels) {
     ASSERT_EQ(run.result.exit_code, 0) << run.result.stderr_text;
     // MOUSEX took the move; MOUSEY and MOUSEB the press, one event a poll.
     EXPECT_EQ(run.rows[0], "-1  600  639  479  1");
+}
+
+TEST(GuiGraphicsMouse, MenuBarMovesMouseYAndButtonsDown) {
+    // The bar takes the top cell row (16 pixels): MOUSEY counts below it, and a button placed
+    // at y = 100 lies from pixel 116 on.
+    std::string const menu = "    MAINMENU \"File\", \"\", \"\", \"\", \"\", \"\", #32001, #32001, #32001, #32001, \"\"\n";
+    ConsoleRun run = run_gui(screen12 + menu + mouse_on + "    LET {: MOUSEY()}, !1\n" +
+                                 cbutton("OK", 65, 1, 100, 100, 96, 48, 14, 1) + collect + screen0 +
+                                 "    PRINT $3\n    PRINT !1\n    END\n",
+                             "{Move:0,100}{Click:150,115}{Click:150,116}{Click:150,163}{Click:150,164}x");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.stderr_text;
+    EXPECT_EQ(run.rows[0], "AAx") << "from pixel 116 to 163";
+    EXPECT_EQ(run.rows[1], " 84");
 }
 
 TEST(GuiGraphicsMouse, ScreenSetsTheMouseUpAgainForTheNewMode) {
