@@ -32,6 +32,64 @@ float& single_var(Runtime& rt, uint16_t index) {
     return rt.runtimedvars[index];
 }
 
+int32_t& long_var(Runtime& rt, uint16_t index) {
+    if (index >= rt.runtimelongvars.size()) fatal_error(rt, err::bad_variable_index);
+    return rt.runtimelongvars[index];
+}
+
+// The typed store rules, written once for the byte path and every decoded store: what a
+// numeric target (its tag Target) receives from a source that is read as an integer
+// (integer variables, constants, temporaries and elements: `i`, when from_integer) or as a
+// number (every other source: `d`). Integer targets keep the low bits of the value truncated
+// toward zero; the integer element takes the number rounded to single first, the integer
+// variable the number itself.
+template <uint8_t Target>
+[[gnu::always_inline]] inline auto stored(bool from_integer, int16_t i, double d) {
+    if constexpr (Target == tag::int_var) return from_integer ? i : to_int16(d);
+    else if constexpr (Target == tag::int_elem) return from_integer ? i : to_int16(to_single(d));
+    else if constexpr (Target == tag::long_var || Target == tag::long_elem) return from_integer ? int32_t{i} : to_int32(d);
+    else {
+        static_assert(Target == tag::single_var || Target == tag::single_elem);
+        return from_integer ? static_cast<float>(i) : to_single(d);
+    }
+}
+template <uint8_t Target>
+[[gnu::always_inline]] inline auto stored(int16_t i) { return stored<Target>(true, i, 0); }
+template <uint8_t Target>
+[[gnu::always_inline]] inline auto stored(double d) { return stored<Target>(false, 0, d); }
+template <uint8_t Target>
+using Stored = decltype(stored<Target>(int16_t{}));
+
+// The store of a numeric element once its offset is known.
+template <uint8_t Target>
+[[gnu::always_inline]] inline void store_element(Runtime& rt, uint32_t at, bool from_integer, int16_t i, double d) {
+    if constexpr (Target == tag::int_elem) {
+        write_int_element(rt, at, stored<Target>(from_integer, i, d));
+    } else {
+        Stored<Target> const v = stored<Target>(from_integer, i, d);
+        std::memcpy(&rt.freespace[at], &v, 4);
+    }
+}
+
+// A numeric target read from the code stream (tag td, its subscripts next), stored into.
+template <typename Value>
+void store_number(Runtime& rt, uint8_t td, uint16_t index, Value v) {
+    switch (td) {
+    case tag::int_var: int_var(rt, index) = stored<tag::int_var>(v); return;
+    case tag::single_var: single_var(rt, index) = stored<tag::single_var>(v); return;
+    case tag::long_var: long_var(rt, index) = stored<tag::long_var>(v); return;
+    case tag::int_elem: write_int_element(rt, pointtoarrayelement(rt, td, index), stored<tag::int_elem>(v)); return;
+    case tag::single_elem: {
+        uint32_t const at = pointtoarrayelement(rt, td, index);
+        Stored<tag::single_elem> const f = stored<tag::single_elem>(v);
+        std::memcpy(&rt.freespace[at], &f, 4);
+        return;
+    }
+    case tag::long_elem: write_long_element(rt, pointtoarrayelement(rt, td, index), stored<tag::long_elem>(v)); return;
+    default: return;  // constants, temporaries and unknown tags receive nothing
+    }
+}
+
 void store_text(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, Text const& text) {
     switch (td) {
     case tag::string_var:
@@ -53,12 +111,6 @@ void store_text(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, Text co
 
 void store_integer(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, int16_t value) {
     switch (td) {
-    case tag::int_var: int_var(rt, index) = value; break;
-    case tag::single_var: single_var(rt, index) = value; break;
-    case tag::int_elem: write_int_element(rt, pointtoarrayelement(rt, td, index), value); break;
-    case tag::single_elem:
-    case tag::long_elem:
-    case tag::long_var: putdata(rt, td, index, value); break;
     case tag::string_var:
     case tag::string_elem:
     case tag::function: {
@@ -66,16 +118,12 @@ void store_integer(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, int1
         store_text(rt, opcode, td, index, empty);
         break;
     }
-    default: break;
+    default: store_number(rt, td, index, value); break;
     }
 }
 
 void store_other(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, double value, Text const* text) {
-    float rounded = to_single(value);
     switch (td) {
-    case tag::single_var: single_var(rt, index) = rounded; break;
-    // The integer element takes the single-rounded value, the integer variable the double.
-    case tag::int_elem: write_int_element(rt, pointtoarrayelement(rt, td, index), to_int16(rounded)); break;
     case tag::string_var:
     case tag::string_elem:
     case tag::function:
@@ -86,24 +134,15 @@ void store_other(Runtime& rt, uint8_t opcode, uint8_t td, uint16_t index, double
             store_text(rt, opcode, td, index, empty);
         }
         break;
-    default: putdata(rt, td, index, value); break;
+    default: store_number(rt, td, index, value); break;
     }
 }
 
 // The same store rules as the general path, for the plain kinds only.
 template <OperandKind Source, uint8_t Target>
 inline void plain_store(void const* source, void* target) {
-    if constexpr (Source == OperandKind::int16) {
-        int16_t v = *static_cast<int16_t const*>(source);
-        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(target) = v;
-        else if constexpr (Target == tag::single_var) *static_cast<float*>(target) = v;
-        else *static_cast<int32_t*>(target) = v;
-    } else {
-        double v = plain_value(Source, source);
-        if constexpr (Target == tag::int_var) *static_cast<int16_t*>(target) = to_int16(v);
-        else if constexpr (Target == tag::single_var) *static_cast<float*>(target) = to_single(v);
-        else *static_cast<int32_t*>(target) = to_int32(v);
-    }
+    if constexpr (Source == OperandKind::int16) *static_cast<Stored<Target>*>(target) = stored<Target>(*static_cast<int16_t const*>(source));
+    else *static_cast<Stored<Target>*>(target) = stored<Target>(plain_value(Source, source));
 }
 
 // The last record of a plan's own copy of its block: the store, from left.at into out,
@@ -130,28 +169,19 @@ void element_store(Runtime& rt, FastAssignment const& a) {
     int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
     rt.runpoint = a.end;
     switch (a.target_tag) {
-    case tag::int_var: *static_cast<int16_t*>(a.target) = from_integer ? i : to_int16(d); return;
-    case tag::single_var: *static_cast<float*>(a.target) = from_integer ? static_cast<float>(i) : to_single(d); return;
-    case tag::long_var: *static_cast<int32_t*>(a.target) = from_integer ? i : to_int32(d); return;
+    case tag::int_var: *static_cast<int16_t*>(a.target) = stored<tag::int_var>(from_integer, i, d); return;
+    case tag::single_var: *static_cast<float*>(a.target) = stored<tag::single_var>(from_integer, i, d); return;
+    case tag::long_var: *static_cast<int32_t*>(a.target) = stored<tag::long_var>(from_integer, i, d); return;
     default: break;
     }
     if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
     uint32_t const at = a.target_operand.kind == OperandKind::element ? element_offset(rt, *a.target_operand.element)
                                                                       : decoded_element(rt, a.target_operand);
     rt.runpoint = a.end;
-    uint8_t* const p = rt.freespace.data() + at;
     switch (a.target_tag) {
-    case tag::int_elem: write_int_element(rt, at, from_integer ? i : to_int16(to_single(d))); return;
-    case tag::long_elem: {
-        int32_t const v = from_integer ? i : to_int32(d);
-        std::memcpy(p, &v, 4);
-        return;
-    }
-    default: {
-        float const f = from_integer ? static_cast<float>(i) : to_single(d);
-        std::memcpy(p, &f, 4);
-        return;
-    }
+    case tag::int_elem: store_element<tag::int_elem>(rt, at, from_integer, i, d); return;
+    case tag::long_elem: store_element<tag::long_elem>(rt, at, from_integer, i, d); return;
+    default: store_element<tag::single_elem>(rt, at, from_integer, i, d); return;
     }
 }
 
@@ -175,19 +205,11 @@ void typed_element_store(Runtime& rt, FastAssignment const& a) {
     constexpr bool from_integer = integer_source(Source);
     double const d = source_number<Source>(rt, a);
     int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
-    if constexpr (Target == tag::int_var) {
-        *static_cast<int16_t*>(a.target) = from_integer ? i : to_int16(d);
-    } else if constexpr (Target == tag::single_var) {
-        *static_cast<float*>(a.target) = from_integer ? static_cast<float>(i) : to_single(d);
+    if constexpr (Target == tag::int_var || Target == tag::single_var) {
+        *static_cast<Stored<Target>*>(a.target) = stored<Target>(from_integer, i, d);
     } else {
         rt.runpoint = a.end;
-        uint32_t at = decoded_element(rt, a.target_operand);
-        if constexpr (Target == tag::int_elem) {
-            write_int_element(rt, at, from_integer ? i : to_int16(to_single(d)));
-        } else {
-            float f = from_integer ? static_cast<float>(i) : to_single(d);
-            std::memcpy(&rt.freespace[at], &f, 4);
-        }
+        store_element<Target>(rt, decoded_element(rt, a.target_operand), from_integer, i, d);
     }
 }
 
@@ -329,9 +351,7 @@ namespace {
         double value = getdata(rt, ts, is, nullptr);
         skip_or_evaluate(rt);
         uint8_t td = code::byte(rt);
-        uint16_t index = code::word(rt);
-        if (td == tag::single_var) single_var(rt, index) = to_single(value);
-        else store_other(rt, opcode, td, index, value, nullptr);
+        store_other(rt, opcode, td, code::word(rt), value, nullptr);
         return;
     }
     default: {
