@@ -1,345 +1,245 @@
+// The window presenter runs in two halves. The run's side copies the screen when the window
+// is ready for a new picture and takes the events the window has reported; the window's own
+// thread owns everything SDL: it opens the window, draws the pictures it is handed, answers
+// the desktop (uncovering, resizing, closing) and turns keys and the mouse into events. So a
+// picture that takes a display frame or more to reach the screen (a virtual X server without
+// a GPU takes 10-20 ms) never holds the program up.
 #include "present/window_presenter.h"
 
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "core/interp/interp_state.h"
 #include "present/cp437.h"
 #include "present/key_queue.h"
 #include "present/presenter.h"
+#include "present/window_sdl.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The window's events are read at most this often while the program runs (about one display
-// frame); waiting for a key reads them as they come.
+// At most one picture per display frame: a desktop shows no more, and a program drawing
+// flat out would otherwise keep the display and the copy busy for nothing.
 constexpr auto frame_interval = std::chrono::milliseconds(16);
 
-// While the program draws, a redraw waits at least this many times as long as the last one
-// took, so that showing the screen never takes more than a small part of the interpreter's
-// time, however slow the display (a virtual X server without a GPU takes 10-20 ms a frame).
-constexpr int redraw_spacing = 15;
+// How long the end of the run waits for its last picture to reach the window, at most: the
+// picture takes a frame or two; a display that has stopped answering must not hold the end.
+constexpr auto final_frame_limit = std::chrono::seconds(1);
 
-// Room left for the title bar and the frame the desktop adds around the window.
-constexpr int decoration_allowance = 40;
+// What the program's mouse driver counts per text cell, across and down.
+constexpr int mouse_units_per_cell = 8;
 
-// The SDL video calls the window needs, looked up when the first window opens: linking SDL2
-// would load it and its fifty-odd libraries at every start, for the many runs that only
-// ever show text in a terminal.
-struct SdlVideo {
-    decltype(&SDL_InitSubSystem) init = nullptr;
-    decltype(&SDL_QuitSubSystem) quit = nullptr;
-    decltype(&SDL_GetError) get_error = nullptr;
-    decltype(&SDL_SetHint) set_hint = nullptr;
-    decltype(&SDL_CreateWindow) create_window = nullptr;
-    decltype(&SDL_DestroyWindow) destroy_window = nullptr;
-    decltype(&SDL_SetWindowSize) set_window_size = nullptr;
-    decltype(&SDL_ShowWindow) show_window = nullptr;
-    decltype(&SDL_SetWindowPosition) set_window_position = nullptr;
-    decltype(&SDL_GetWindowDisplayIndex) window_display = nullptr;
-    decltype(&SDL_GetDisplayUsableBounds) usable_bounds = nullptr;
-    decltype(&SDL_CreateRenderer) create_renderer = nullptr;
-    decltype(&SDL_DestroyRenderer) destroy_renderer = nullptr;
-    decltype(&SDL_GetRendererOutputSize) output_size = nullptr;
-    decltype(&SDL_CreateTexture) create_texture = nullptr;
-    decltype(&SDL_DestroyTexture) destroy_texture = nullptr;
-    decltype(&SDL_UpdateTexture) update_texture = nullptr;
-    decltype(&SDL_SetRenderDrawColor) set_draw_color = nullptr;
-    decltype(&SDL_RenderClear) render_clear = nullptr;
-    decltype(&SDL_RenderCopy) render_copy = nullptr;
-    decltype(&SDL_RenderPresent) render_present = nullptr;
-    decltype(&SDL_PollEvent) poll_event = nullptr;
-    decltype(&SDL_WaitEventTimeout) wait_event = nullptr;
-    decltype(&SDL_StartTextInput) start_text_input = nullptr;
+// A picture handed from the run to the window's thread: the graphics screen's colour numbers
+// with the colours they show, or a copy of the text screen.
+struct FrameCopy {
+    bool graphics = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::array<uint32_t, 256> palette{};
+    TextScreen text;
 
-    // The library stays loaded once opened: SDL may leave threads behind, and unloading the
-    // code they run would crash the process at exit.
-    bool load() {
-        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) return false;
-        return find(lib, init, "SDL_InitSubSystem") && find(lib, quit, "SDL_QuitSubSystem") &&
-               find(lib, get_error, "SDL_GetError") && find(lib, set_hint, "SDL_SetHint") &&
-               find(lib, create_window, "SDL_CreateWindow") && find(lib, destroy_window, "SDL_DestroyWindow") &&
-               find(lib, set_window_size, "SDL_SetWindowSize") && find(lib, show_window, "SDL_ShowWindow") &&
-               find(lib, set_window_position, "SDL_SetWindowPosition") &&
-               find(lib, window_display, "SDL_GetWindowDisplayIndex") &&
-               find(lib, usable_bounds, "SDL_GetDisplayUsableBounds") &&
-               find(lib, create_renderer, "SDL_CreateRenderer") &&
-               find(lib, destroy_renderer, "SDL_DestroyRenderer") &&
-               find(lib, output_size, "SDL_GetRendererOutputSize") &&
-               find(lib, create_texture, "SDL_CreateTexture") && find(lib, destroy_texture, "SDL_DestroyTexture") &&
-               find(lib, update_texture, "SDL_UpdateTexture") &&
-               find(lib, set_draw_color, "SDL_SetRenderDrawColor") && find(lib, render_clear, "SDL_RenderClear") &&
-               find(lib, render_copy, "SDL_RenderCopy") && find(lib, render_present, "SDL_RenderPresent") &&
-               find(lib, poll_event, "SDL_PollEvent") && find(lib, wait_event, "SDL_WaitEventTimeout") &&
-               find(lib, start_text_input, "SDL_StartTextInput");
+    void copy_graphics(IndexedPixels const& from) {
+        graphics = true;
+        width = from.width;
+        height = from.height;
+        pixels.resize(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width, from.pixels + y * from.stride,
+                        static_cast<std::size_t>(width));
+        std::memcpy(palette.data(), from.palette, sizeof palette);
     }
-
-private:
-    template <typename F>
-    static bool find(void* lib, F& f, char const* name) {
-        f = reinterpret_cast<F>(dlsym(lib, name));
-        return f != nullptr;
+    void copy_text(TextScreen const& screen) {
+        graphics = false;
+        text = screen;
     }
 };
 
-// How tall the screen is shown: a monitor drew a 200-line screen with every line twice and
-// stretched a 350-line screen to the same 4:3 picture as a 480-line one.
-int display_height_of(int height) {
-    if (height == 200) return 400;
-    if (height == 350) return 480;
-    return height;
-}
-
-// The BIOS key word of an SDL key press that is no plain typed character, 0 for none.
-// The key event of a key press, or a key of NamedKey::none and character 0 when the key
-// types text (the text event brings it) or means nothing to the program.
-KeyEvent key_for_sdl(SDL_Keycode sym, Uint16 mod) {
-    uint8_t mods = 0;
-    if (mod & KMOD_SHIFT) mods |= key_mod::shift;
-    if (mod & KMOD_CTRL) mods |= key_mod::ctrl;
-    if (mod & KMOD_LALT) mods |= key_mod::alt;
-    struct Named {
-        SDL_Keycode sym;
-        NamedKey key;
-    };
-    static constexpr Named named[] = {
-        {SDLK_UP, NamedKey::up},         {SDLK_DOWN, NamedKey::down},       {SDLK_LEFT, NamedKey::left},
-        {SDLK_RIGHT, NamedKey::right},   {SDLK_HOME, NamedKey::home},       {SDLK_END, NamedKey::end},
-        {SDLK_PAGEUP, NamedKey::pgup},   {SDLK_PAGEDOWN, NamedKey::pgdn},   {SDLK_INSERT, NamedKey::ins},
-        {SDLK_DELETE, NamedKey::del},    {SDLK_RETURN, NamedKey::enter},    {SDLK_KP_ENTER, NamedKey::enter},
-        {SDLK_ESCAPE, NamedKey::esc},    {SDLK_BACKSPACE, NamedKey::backspace}, {SDLK_TAB, NamedKey::tab},
-    };
-    for (auto const& k : named)
-        if (k.sym == sym) {
-            // Enter, Esc and Backspace are the same key with any modifier; Tab keeps Shift.
-            bool const plain = k.key == NamedKey::enter || k.key == NamedKey::esc || k.key == NamedKey::backspace;
-            uint8_t const kept = plain ? 0 : k.key == NamedKey::tab ? uint8_t(mods & key_mod::shift) : mods;
-            return {k.key, 0, kept};
-        }
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) return {static_cast<NamedKey>(int(NamedKey::f1) + (sym - SDLK_F1)), 0, mods};
-    if (sym == SDLK_F11 || sym == SDLK_F12) return {sym == SDLK_F11 ? NamedKey::f11 : NamedKey::f12, 0, mods};
-    if (sym < 128 && (mods & (key_mod::ctrl | key_mod::alt))) {
-        auto ch = static_cast<uint8_t>(sym);
-        if (mods & key_mod::alt) return {NamedKey::none, ch, key_mod::alt};
-        if (ch >= 'a' && ch <= 'z') return {NamedKey::none, static_cast<uint8_t>(ch - 'a' + 1), 0};
-    }
-    return {};
-}
-
-// One window showing one ScreenImage at a time, scaled by a whole number.
-class SdlWindow {
-public:
-    SdlWindow(SdlVideo const& sdl, SDL_Window* window, SDL_Renderer* renderer)
-        : m_sdl(sdl), m_window(window), m_renderer(renderer) {}
-    ~SdlWindow() {
-        if (m_texture) m_sdl.destroy_texture(m_texture);
-        m_sdl.destroy_renderer(m_renderer);
-        m_sdl.destroy_window(m_window);
-    }
-    SdlWindow(SdlWindow const&) = delete;
-    SdlWindow& operator=(SdlWindow const&) = delete;
-
-    // Shows the image `display_height` rows tall. A new size also sizes the window anew.
-    void show(ScreenImage const& image, int display_height) {
-        if (image.width != m_width || image.height != m_height || display_height != m_display_height) {
-            if (m_texture) m_sdl.destroy_texture(m_texture);
-            m_texture = m_sdl.create_texture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                             image.width, image.height);
-            m_width = image.width;
-            m_height = image.height;
-            m_display_height = display_height;
-            fit_to_desktop();
-        }
-        if (!m_visible) {
-            m_sdl.show_window(m_window);
-            m_visible = true;
-        }
-        if (m_texture == nullptr) return;
-        m_sdl.update_texture(m_texture, nullptr, image.pixels.data(), image.width * 4);
-        present();
-    }
-
-    // Draws the last image again (the window was uncovered or resized).
-    void present() {
-        if (m_texture == nullptr) return;
-        int ow = 0, oh = 0;
-        m_sdl.output_size(m_renderer, &ow, &oh);
-        int scale = std::max(1, std::min(ow / m_width, oh / m_display_height));
-        SDL_Rect to{(ow - m_width * scale) / 2, (oh - m_display_height * scale) / 2, m_width * scale,
-                    m_display_height * scale};
-        m_sdl.set_draw_color(m_renderer, 0, 0, 0, 255);
-        m_sdl.render_clear(m_renderer);
-        m_sdl.render_copy(m_renderer, m_texture, nullptr, &to);
-        m_sdl.render_present(m_renderer);
-    }
-
-private:
-    void fit_to_desktop() {
-        SDL_Rect bounds{0, 0, m_width, m_display_height};
-        int display = m_sdl.window_display(m_window);
-        if (display >= 0) m_sdl.usable_bounds(display, &bounds);
-        int scale = std::max(1, std::min(bounds.w / m_width, (bounds.h - decoration_allowance) / m_display_height));
-        m_sdl.set_window_size(m_window, m_width * scale, m_display_height * scale);
-        m_sdl.set_window_position(m_window, SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)),
-                                  SDL_WINDOWPOS_CENTERED_DISPLAY(std::max(display, 0)));
-    }
-
-    SdlVideo const& m_sdl;
-    SDL_Window* m_window;
-    SDL_Renderer* m_renderer;
-    SDL_Texture* m_texture = nullptr;
-    int m_width = 0, m_height = 0, m_display_height = 0;
-    bool m_visible = false;
+// What the run and the window's thread share. `lock` guards everything but the atomics.
+struct Mailbox {
+    std::mutex lock;
+    std::condition_variable frame_shown;
+    FrameCopy frame;  // the next picture, while `frame_pending`
+    bool frame_pending = false;
+    uint64_t frames_offered = 0, frames_shown = 0;  // serial numbers of the pictures
+    bool thread_done = false;
+    bool sdl_up = false;  // SDL's event queue takes wake-ups
+    bool quit = false;
+    std::deque<InputEvent> input;  // what the window reported, oldest first
+    bool last_is_motion = false;   // the newest of `input` is a mouse move, which the next may replace
+    std::atomic<bool> has_input{false};
+    std::atomic<bool> wants_frame{false};  // the thread is idle and a display frame has passed
 };
 
-class WindowPresenter : public Presenter {
+// The window's thread: opens the window, then draws and listens until told to quit.
+class WindowThread {
 public:
-    WindowPresenter(std::string const& keys, BitmapFont font, volatile std::sig_atomic_t* attention)
-        : m_font(font), m_attention(attention) {
-        m_queue.add(parse_keys(keys));
-    }
-    ~WindowPresenter() override { restore(); }
+    WindowThread(Mailbox& mail, BitmapFont font, volatile std::sig_atomic_t* attention, int wake_run)
+        : m_mail(mail), m_font(font), m_attention(attention), m_wake_run(wake_run) {}
 
-    // Loads SDL, opens the window (not shown until the first frame is drawn).
-    bool open(std::string& why);
-
-    void changed(TextScreen const& screen) override {
-        if (due()) frame(screen);
+    // The thread's body: `opened` receives "" once the window is there, or why it is not.
+    void run(std::promise<std::string> opened);
+    // From the run's thread, while the window is open: wakes the thread's wait for events.
+    void wake() const {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        m_sdl.push_event(&e);
     }
-    void at_rest(TextScreen const& screen) override {
-        if (due()) frame(screen);
-    }
-    void poll_input(TextScreen const& screen, InputQueue& events) override {
-        if (due()) frame(screen);
-        m_queue.feed(events);
-    }
-    bool wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) override;
-    bool show_graphics(GraphicsSource const* source, std::string&) override {
-        m_graphics = source;
-        m_stale = true;
-        // The new screen shows at once, as the monitor switched: part of opening it, not of
-        // the drawing that follows.
-        if (m_graphics) draw(nullptr);
-        return true;
-    }
-    void finish(TextScreen const&) override { restore(); }
-    void restore() noexcept override;
 
 private:
-    [[nodiscard]] bool due() const { return m_window && Clock::now() - m_last_frame >= frame_interval; }
-    // Reads the events that have come and redraws when the screen changed.
-    void frame(TextScreen const& screen);
-    // Draws the screen into the window (the graphics screen when there is one, else `screen`);
-    // the next redraw while running is due after a pause proportional to how long this one
-    // took.
-    void draw(TextScreen const* screen);
+    std::string open();
+    void close();
+    void loop();
+    // Draws the pending picture if there is one; false when there is none.
+    bool draw_pending();
     void take_event(SDL_Event const& e);
     void take_text(char const* utf8);
+    void take_mouse(int window_x, int window_y, bool motion);
+    void report(InputEvent const& e, bool motion);
     void request_break() {
         if (m_attention) *m_attention = attention_break;
+        wake_run();
+    }
+    void wake_run() const {
+        char b = 1;
+        (void)!::write(m_wake_run, &b, 1);
     }
 
-    KeyQueue m_queue;
+    Mailbox& m_mail;
     BitmapFont m_font;
     volatile std::sig_atomic_t* m_attention;
+    int m_wake_run;
     SdlVideo m_sdl;
     bool m_video_started = false;
     std::unique_ptr<SdlWindow> m_window;
-    GraphicsSource const* m_graphics = nullptr;
-    uint64_t m_shown_changes = 0;
-    bool m_text_is_key = false;  // the text of the last key press is taken already
-    bool m_stale = true;  // the window must be drawn whatever the change count says
-    Clock::time_point m_last_frame{};
-    Clock::time_point m_next_draw{};
+    FrameCopy m_drawing;
     ScreenImage m_image;
+    bool m_shows_graphics = false;
+    bool m_exposed = false;   // the desktop asks for the picture again
+    bool m_text_is_key = false;  // the text of the last key press is taken already
+    uint8_t m_buttons = 0;       // the mouse buttons held: 1 left, 2 right
 };
 
-bool WindowPresenter::open(std::string& why) {
-    if (!m_sdl.load()) {
-        why = "cannot load the SDL2 library (libSDL2-2.0.so.0) for the window";
-        return false;
+void WindowThread::run(std::promise<std::string> opened) {
+    std::string why = open();
+    bool const ok = why.empty();
+    if (ok) {
+        std::lock_guard lock(m_mail.lock);
+        m_mail.sdl_up = true;
     }
+    opened.set_value(std::move(why));
+    if (ok) loop();
+    close();
+    std::lock_guard lock(m_mail.lock);
+    m_mail.thread_done = true;
+    m_mail.frame_shown.notify_all();
+}
+
+std::string WindowThread::open() {
+    if (!m_sdl.load()) return "cannot load the SDL2 library (libSDL2-2.0.so.0) for the window";
     m_sdl.set_hint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The window must not stop the desktop's screen saver or grab keys it does not own.
     m_sdl.set_hint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (m_sdl.init(SDL_INIT_VIDEO) != 0) {
-        why = std::string("cannot open a window: ") + m_sdl.get_error();
-        return false;
-    }
+    if (m_sdl.init(SDL_INIT_VIDEO) != 0) return std::string("cannot open a window: ") + m_sdl.get_error();
     m_video_started = true;
     SDL_Window* window = m_sdl.create_window("dkqrun", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 400,
                                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     SDL_Renderer* renderer = window ? m_sdl.create_renderer(window, -1, 0) : nullptr;
     if (window && !renderer) renderer = m_sdl.create_renderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
-        why = std::string("cannot open a window: ") + m_sdl.get_error();
+        std::string why = std::string("cannot open a window: ") + m_sdl.get_error();
         if (window) m_sdl.destroy_window(window);
-        restore();
-        return false;
+        return why;
     }
     m_window = std::make_unique<SdlWindow>(m_sdl, window, renderer);
     m_sdl.start_text_input();
+    return {};
+}
+
+void WindowThread::close() {
+    {
+        std::lock_guard lock(m_mail.lock);
+        m_mail.sdl_up = false;
+    }
+    m_window.reset();
+    if (m_video_started) m_sdl.quit(SDL_INIT_VIDEO);
+    m_video_started = false;
+}
+
+void WindowThread::loop() {
+    Clock::time_point next_frame{};  // the earliest start of the next picture
+    for (;;) {
+        auto now = Clock::now();
+        if (now >= next_frame) m_mail.wants_frame.store(true, std::memory_order_release);
+        // Events (and the run's wake-up for a new picture) end the wait; a picture handed
+        // over before its display frame is due is drawn when it is.
+        int timeout_ms = now >= next_frame
+                             ? 100
+                             : 1 + static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        next_frame - now).count());
+        SDL_Event e;
+        if (m_sdl.wait_event(&e, timeout_ms)) {
+            take_event(e);
+            while (m_sdl.poll_event(&e)) take_event(e);
+        }
+        {
+            std::lock_guard lock(m_mail.lock);
+            if (m_mail.quit) return;
+        }
+        auto started = Clock::now();
+        if (started >= next_frame && draw_pending()) {
+            next_frame = started + frame_interval;
+            m_exposed = false;
+        } else if (m_exposed) {
+            m_window->present();
+            m_exposed = false;
+        }
+    }
+}
+
+bool WindowThread::draw_pending() {
+    uint64_t serial = 0;
+    {
+        std::lock_guard lock(m_mail.lock);
+        if (!m_mail.frame_pending) return false;
+        std::swap(m_drawing, m_mail.frame);
+        m_mail.frame_pending = false;
+        m_mail.wants_frame.store(false, std::memory_order_relaxed);
+        serial = m_mail.frames_offered;
+    }
+    m_shows_graphics = m_drawing.graphics;
+    if (m_drawing.graphics)
+        render_indexed({m_drawing.pixels.data(), m_drawing.width, m_drawing.height, m_drawing.width,
+                        m_drawing.palette.data()},
+                       m_image);
+    else
+        render_text(m_drawing.text, m_font, true, m_image);
+    if (m_image.width > 0 && m_image.height > 0) m_window->show(m_image, display_height_of(m_image.height));
+    std::lock_guard lock(m_mail.lock);
+    m_mail.frames_shown = serial;
+    m_mail.frame_shown.notify_all();
     return true;
 }
 
-bool WindowPresenter::wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) {
-    m_queue.feed(events);
-    if (!events.empty()) return true;
-    if (!m_window) return false;
-    m_next_draw = {};  // the program waits: the screen as it is now, whatever the last draw took
-    frame(screen);
-    SDL_Event e;
-    if (m_sdl.wait_event(&e, timeout_ms)) {
-        take_event(e);
-        while (m_sdl.poll_event(&e)) take_event(e);
-        if (m_stale) draw(&screen);
-    }
-    m_queue.feed(events);
-    return true;
-}
-
-void WindowPresenter::frame(TextScreen const& screen) {
-    m_last_frame = Clock::now();
-    SDL_Event e;
-    while (m_sdl.poll_event(&e)) take_event(e);
-    uint64_t changes = m_graphics ? m_graphics->changes() : screen.generation();
-    if (m_stale || (changes != m_shown_changes && m_last_frame >= m_next_draw)) draw(&screen);
-}
-
-void WindowPresenter::draw(TextScreen const* screen) {
-    if (!m_window) return;
-    auto started = Clock::now();
-    m_stale = false;
-    if (m_graphics) {
-        m_shown_changes = m_graphics->changes();
-        render_indexed(m_graphics->view(), m_image);
-    } else {
-        if (screen == nullptr) return;
-        m_shown_changes = screen->generation();
-        render_text(*screen, m_font, true, m_image);
-    }
-    if (m_image.width == 0 || m_image.height == 0) return;
-    m_window->show(m_image, display_height_of(m_image.height));
-    auto now = Clock::now();
-    m_next_draw = now + (now - started) * redraw_spacing;
-}
-
-
-
-void WindowPresenter::take_event(SDL_Event const& e) {
+void WindowThread::take_event(SDL_Event const& e) {
     switch (e.type) {
     case SDL_QUIT: request_break(); return;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_break();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            m_window->present();
+            m_exposed = true;
         return;
     case SDL_TEXTINPUT:
         // A letter typed with Ctrl or Alt has come as its key press already.
@@ -355,14 +255,24 @@ void WindowPresenter::take_event(SDL_Event const& e) {
             request_break();
             return;
         }
-        if (KeyEvent key = key_for_sdl(sym, mod); key.key != NamedKey::none || key.ch != 0) m_queue.add(key);
+        if (KeyEvent key = key_for_sdl(sym, mod); key.key != NamedKey::none || key.ch != 0)
+            report(InputEvent::of(key), false);
+        return;
+    }
+    case SDL_MOUSEMOTION: take_mouse(e.motion.x, e.motion.y, true); return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+        if (bit == 0) return;
+        m_buttons = static_cast<uint8_t>(e.type == SDL_MOUSEBUTTONDOWN ? m_buttons | bit : m_buttons & ~bit);
+        take_mouse(e.button.x, e.button.y, false);
         return;
     }
     default: return;
     }
 }
 
-void WindowPresenter::take_text(char const* utf8) {
+void WindowThread::take_text(char const* utf8) {
     char const* end = utf8 + std::strlen(utf8);
     while (utf8 < end) {
         char32_t u;
@@ -370,16 +280,176 @@ void WindowPresenter::take_text(char const* utf8) {
         if (used == 0) break;
         utf8 += used;
         int b = cp437::from_unicode(u);
-        if (b > 0) m_queue.add(key_of_char(static_cast<uint8_t>(b)));
+        if (b > 0) report(InputEvent::of(key_of_char(static_cast<uint8_t>(b))), false);
     }
 }
 
-void WindowPresenter::restore() noexcept {
-    m_window.reset();
-    if (m_video_started) {
-        m_sdl.quit(SDL_INIT_VIDEO);
-        m_video_started = false;
+// The mouse driver counts pixels of the graphics screen, whatever the window's scale and the
+// stretch of a 200- or 350-line screen; on the text screen 8 per cell across and down.
+void WindowThread::take_mouse(int window_x, int window_y, bool motion) {
+    int x = 0, y = 0;
+    if (!m_window || !m_window->image_point(window_x, window_y, x, y)) return;
+    if (!m_shows_graphics) {
+        x = x / m_font.width * mouse_units_per_cell;
+        y = y / m_font.height * mouse_units_per_cell;
     }
+    report(InputEvent::of(MouseEvent{x, y, m_buttons}), motion);
+}
+
+void WindowThread::report(InputEvent const& e, bool motion) {
+    {
+        std::lock_guard lock(m_mail.lock);
+        // Moves pile up while nobody looks at the mouse; only where it went counts.
+        if (motion && m_mail.last_is_motion && !m_mail.input.empty())
+            m_mail.input.back() = e;
+        else
+            m_mail.input.push_back(e);
+        m_mail.last_is_motion = motion;
+        m_mail.has_input.store(true, std::memory_order_release);
+    }
+    wake_run();
+}
+
+class WindowPresenter : public Presenter {
+public:
+    WindowPresenter(std::string const& keys, BitmapFont font, volatile std::sig_atomic_t* attention)
+        : m_font(font), m_attention(attention) {
+        m_queue.add(parse_keys(keys));
+    }
+    ~WindowPresenter() override { close(); }
+
+    // Starts the window's thread and waits until the window is open (not shown until the
+    // first picture is drawn) or cannot be.
+    bool open(std::string& why);
+
+    void changed(TextScreen const& screen) override { offer(&screen, false); }
+    void at_rest(TextScreen const& screen) override { offer(&screen, false); }
+    void poll_input(TextScreen const& screen, InputQueue& events) override {
+        offer(&screen, false);
+        m_queue.feed(events);
+        take_input(events);
+    }
+    bool wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) override;
+    bool show_graphics(GraphicsSource const* source, std::string&) override {
+        m_graphics = source;
+        m_stale = true;
+        // The new screen shows at once, as the monitor switched.
+        if (m_graphics) offer(nullptr, true);
+        return true;
+    }
+    // The last picture is shown before the window closes, unless a stop ends the run.
+    void finish(TextScreen const& screen) override;
+    void restore() noexcept override { close(); }
+
+private:
+    // Hands the screen to the window's thread when it changed and the thread is ready for
+    // it (`at_once`: even before then, to be drawn when its display frame comes).
+    void offer(TextScreen const* screen, bool at_once);
+    void take_input(InputQueue& events);
+    [[nodiscard]] bool stop_pending() const { return (m_attention && *m_attention != 0) || m_stop.pending(); }
+    void close() noexcept;
+
+    KeyQueue m_queue;  // the --keys text
+    BitmapFont m_font;
+    volatile std::sig_atomic_t* m_attention;
+    Mailbox m_mail;
+    std::unique_ptr<WindowThread> m_window;
+    std::thread m_thread;
+    int m_wake_read = -1, m_wake_write = -1;  // the thread's events wake the run's waits
+    GraphicsSource const* m_graphics = nullptr;
+    uint64_t m_offered_changes = 0;
+    bool m_stale = true;  // the screen must be offered whatever the change count says
+};
+
+bool WindowPresenter::open(std::string& why) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        why = "cannot open a window: no pipe for its events";
+        return false;
+    }
+    m_wake_read = fds[0];
+    m_wake_write = fds[1];
+    m_window = std::make_unique<WindowThread>(m_mail, m_font, m_attention, m_wake_write);
+    std::promise<std::string> opened;
+    std::future<std::string> result = opened.get_future();
+    m_thread = std::thread(&WindowThread::run, m_window.get(), std::move(opened));
+    why = result.get();
+    if (why.empty()) return true;
+    close();
+    return false;
+}
+
+void WindowPresenter::offer(TextScreen const* screen, bool at_once) {
+    if (!m_thread.joinable()) return;
+    if (m_graphics == nullptr && screen == nullptr) return;
+    uint64_t changes = m_graphics ? m_graphics->changes() : screen->generation();
+    if (!m_stale && changes == m_offered_changes) return;
+    if (!at_once && !m_stale && !m_mail.wants_frame.load(std::memory_order_acquire)) return;
+    {
+        std::lock_guard lock(m_mail.lock);
+        if (m_graphics)
+            m_mail.frame.copy_graphics(m_graphics->view());
+        else
+            m_mail.frame.copy_text(*screen);
+        m_mail.frame_pending = true;
+        ++m_mail.frames_offered;
+        m_mail.wants_frame.store(false, std::memory_order_relaxed);
+    }
+    m_offered_changes = changes;
+    m_stale = false;
+    m_window->wake();
+}
+
+void WindowPresenter::take_input(InputQueue& events) {
+    if (!m_mail.has_input.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(m_mail.lock);
+    for (InputEvent const& e : m_mail.input) events.push(e);
+    m_mail.input.clear();
+    m_mail.last_is_motion = false;
+    m_mail.has_input.store(false, std::memory_order_relaxed);
+}
+
+bool WindowPresenter::wait_input(TextScreen const& screen, InputQueue& events, int timeout_ms) {
+    m_queue.feed(events);
+    take_input(events);
+    if (!events.empty()) return true;
+    if (!m_thread.joinable()) return false;
+    offer(&screen, true);  // the program waits: the screen as it is now
+    (void)wait_fd_or_stop(m_stop, m_wake_read, POLLIN, timeout_ms);
+    char drain[64];
+    while (::read(m_wake_read, drain, sizeof drain) > 0) {
+    }
+    take_input(events);
+    return true;
+}
+
+void WindowPresenter::finish(TextScreen const& screen) {
+    if (m_thread.joinable() && !stop_pending()) {
+        offer(&screen, true);
+        std::unique_lock lock(m_mail.lock);
+        uint64_t const last = m_mail.frames_offered;
+        m_mail.frame_shown.wait_for(lock, final_frame_limit,
+                                    [&] { return m_mail.frames_shown >= last || m_mail.thread_done; });
+    }
+    close();
+}
+
+void WindowPresenter::close() noexcept {
+    if (m_thread.joinable()) {
+        {
+            // Under the lock: the thread cannot be shutting SDL down while the wake-up goes in.
+            std::lock_guard lock(m_mail.lock);
+            m_mail.quit = true;
+            if (m_mail.sdl_up) m_window->wake();
+        }
+        m_thread.join();
+    }
+    m_window.reset();
+    for (int* fd : {&m_wake_read, &m_wake_write})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
 }
 
 }  // namespace

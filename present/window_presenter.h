@@ -2,8 +2,10 @@
 // The window presenter: the screen in a window on the desktop (SDL2, loaded when the first
 // window opens, so that a run that never opens one pays nothing for it), pixel-exact at the
 // largest whole multiple that fits the desktop, 200-line screens with every row shown twice
-// as a monitor showed them. Keys typed into the window become the BIOS key words the
-// terminal presenter makes; closing the window is Ctrl-Break.
+// as a monitor showed them. The window is drawn and listened to on a thread of its own, so
+// the program never waits for a picture to reach the screen. Keys typed into the window
+// become the BIOS key words the terminal presenter makes, the mouse becomes mouse events in
+// the mouse driver's coordinates; closing the window is Ctrl-Break.
 #include <csignal>
 #include <memory>
 #include <string>
