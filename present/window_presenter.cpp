@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
@@ -133,6 +134,12 @@ private:
 };
 
 void WindowThread::run(std::promise<std::string> opened) {
+    // The stop signals belong to the run's thread: there they break its blocking calls
+    // (EINTR). SDL's own threads, started from this one, inherit the mask.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) sigaddset(&stops, sig);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     std::string why = open();
     bool const ok = why.empty();
     if (ok) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/e2e/console_support.h"
+#include "tests/e2e/gui_support.h"
 #include "core/graphics/rom_fonts.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/xvfb.h"
@@ -153,6 +154,78 @@ TEST_F(WindowRun, KeyTypedIntoTheGraphicsWindowReachesInkey) {
     ASSERT_EQ(run_xdotool(m_server.display(), {"type", "g"}), 0);
     EXPECT_EQ(finish(), 0) << slurp(m_dir + "/.stderr");
     EXPECT_EQ(split_rows(slurp(m_dir + "/.screen")).at(0), "g");
+}
+
+// A click into the window reaches a button and the mouse functions, in the mouse driver's
+// coordinates whatever the window's scale and the stretch of the 200- and 350-line screens:
+// pixels in graphics, 8 units per cell in text mode (MOUSEX/MOUSEY count 1-based cells there).
+TEST_F(WindowRun, ClickReachesAButtonAndTheMouseFunctions) {
+    struct Case {
+        int mode;                  // 0: text mode, shown with --window
+        int width, height, shown;  // the picture and the rows the window shows it on
+        int x, y;                  // the pixel of the picture clicked
+        char const* mousex;
+        char const* mousey;
+    };
+    Case const cases[] = {
+        {0, 640, 400, 400, 12 * 8 + 4, 5 * 16 + 8, " 13", " 6"},  // cell column 12, row 5 (0-based)
+        {12, 640, 480, 480, 150, 75, " 150", " 75"},
+        {9, 640, 350, 480, 101, 98, " 101", " 98"},
+        {2, 640, 200, 400, 179, 60, " 179", " 60"},
+    };
+    for (Case const& c : cases) {
+        // The button covers cells 9..14 x 4..6 in text mode, pixels 100..179 x 60..99 in
+        // graphics. Then a mark the test waits for, so that the click comes when the program
+        // has its button: a grey cell at the top left in text mode (the results follow on the
+        // rows below), a white pixel at the bottom right in graphics (the results come on the
+        // text screen after SCREEN 0).
+        std::string const mode = "#" + std::to_string(c.mode) + ", #0, #0, #0\n";
+        int const first_row = c.mode ? 0 : 1, mark_x = c.mode ? c.width - 1 : 0, mark_y = c.mode ? c.height - 1 : 0;
+        std::string const mark = c.mode ? "    PSET 0, #" + std::to_string(mark_x) + ", #" + std::to_string(mark_y) + ", #15\n"
+                                        : "    COLOR2 #0, #7\n    PRINT \" \"\n    COLOR2 #7, #0\n";
+        std::string listing = (c.mode ? "    SCREEN " + mode : "") + mouse_on +
+                              (c.mode ? cbutton("Go", 71, 1, 100, 60, 80, 40) : cbutton("Go", 71, 1, 10, 5, 6, 3)) +
+                              mark +
+                              "wait_key:\n"
+                              "    LET {: INKEY$()}, $1\n"
+                              "    IF {(> f 0 LEN($1) #0) : t%0}, wait_key\n"
+                              "    LET {: MOUSEX()}, !7\n"
+                              "    LET {: MOUSEY()}, !8\n" +
+                              (c.mode ? "    SCREEN #0, #0, #0, #0\n" : "") +
+                              "    PRINT ASC($1)\n    PRINT !7\n    PRINT !8\n    END\n";
+        write_program(listing, m_dir, "CLICK.EXE");
+        std::remove((m_dir + "/.screen").c_str());
+        unsigned long window = start({"--window", "--screen-dump", m_dir + "/.screen"}, "CLICK.EXE");
+        ASSERT_NE(window, 0u) << c.mode << ": " << slurp(m_dir + "/.stderr");
+        // The window point in the middle of a picture pixel, at a whole scale and with the
+        // 200- and 350-line screens stretched.
+        int scale = 0;
+        auto window_x = [&](int x) { return (2 * x + 1) * scale / 2; };
+        auto window_y = [&](int y) { return (2 * y + 1) * c.shown * scale / (2 * c.height); };
+        XPixels shown;
+        auto ready = [&] {
+            if (shown.width < c.width) return false;
+            scale = shown.width / c.width;
+            return shown.height == c.shown * scale && shown.at(window_x(mark_x), window_y(mark_y)) != 0;
+        };
+        for (int i = 0; i < 100 && !ready(); ++i) {
+            shown = m_x->pixels(window);
+            if (!ready()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(ready()) << c.mode << ": the window is " << shown.width << "x" << shown.height;
+        ASSERT_GE(scale, 2) << "a whole scale above 1 is what the click must undo";
+        std::string const id = std::to_string(window);
+        ASSERT_EQ(run_xdotool(m_server.display(), {"mousemove", "--window", id, std::to_string(window_x(c.x)),
+                                                   std::to_string(window_y(c.y))}),
+                  0);
+        ASSERT_EQ(run_xdotool(m_server.display(), {"click", "1"}), 0);
+        EXPECT_EQ(finish(), 0) << c.mode << ": " << slurp(m_dir + "/.stderr");
+        auto rows = split_rows(slurp(m_dir + "/.screen"));
+        ASSERT_GE(rows.size(), first_row + 3u) << c.mode;
+        EXPECT_EQ(rows[first_row], " 71") << c.mode;
+        EXPECT_EQ(rows[first_row + 1], c.mousex) << c.mode;
+        EXPECT_EQ(rows[first_row + 2], c.mousey) << c.mode;
+    }
 }
 
 TEST(WindowWithoutDisplay, OneLineNamingWhatIsMissingAndExit2) {

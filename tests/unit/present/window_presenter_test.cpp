@@ -82,10 +82,13 @@ protected:
     TextScreen m_screen;
     // The window reports key events; the DOS flavour reads them as BIOS key words.
     void take_keys() {
-        while (auto e = m_events.pop())
+        while (auto e = m_events.pop()) {
             if (e->kind == InputEvent::Kind::key)
                 if (uint16_t w = bios_key::word_of(e->key); w != 0) m_keys.push(w);
+            if (e->kind == InputEvent::Kind::mouse) m_mouse.push_back(e->mouse);
+        }
     }
+    std::vector<MouseEvent> m_mouse;
     InputQueue m_events;
     KeyBuffer m_keys;
 };
@@ -169,6 +172,42 @@ TEST_F(WindowPresenterTest, TypedKeysBecomeBiosKeyWords) {
         m_keys.clear();
     }
     EXPECT_EQ(m_attention, 0);
+}
+
+// The mouse over the text screen in the driver's units (8 per cell), the right button too;
+// moves that nobody has read yet collapse into the last one.
+TEST_F(WindowPresenterTest, MouseOverTheTextScreenInDriverUnits) {
+    unsigned long window = shown_window();
+    ASSERT_NE(window, 0u);
+    XPixels got;
+    ASSERT_TRUE(pump_until([&] { return (got = m_x->pixels(window)).width >= 640; }));
+    int scale = got.width / 640;
+    std::string const id = std::to_string(window);
+    auto at = [&](int col, int row) {  // the middle of a cell of the 8x16 picture, in window pixels
+        return std::vector<std::string>{"mousemove", "--window", id, std::to_string((col * 8 + 4) * scale),
+                                        std::to_string((row * 16 + 8) * scale)};
+    };
+    ASSERT_EQ(run_xdotool(s_server->display(), at(3, 2)), 0);
+    ASSERT_EQ(run_xdotool(s_server->display(), at(40, 20)), 0);
+    ASSERT_EQ(run_xdotool(s_server->display(), at(79, 24)), 0);
+    EXPECT_TRUE(pump_until([&] { return !m_mouse.empty() && m_mouse.back().x == 79 * 8; }));
+    EXPECT_EQ(m_mouse.back().y, 24 * 8);
+    EXPECT_EQ(m_mouse.back().buttons, 0);
+    m_mouse.clear();
+    ASSERT_EQ(run_xdotool(s_server->display(), at(10, 5)), 0);
+    ASSERT_EQ(run_xdotool(s_server->display(), {"mousedown", "3"}), 0);
+    ASSERT_EQ(run_xdotool(s_server->display(), {"mouseup", "3"}), 0);
+    ASSERT_TRUE(pump_until([&] { return !m_mouse.empty() && m_mouse.back().buttons == 0 && m_mouse.size() >= 3; }));
+    ASSERT_EQ(m_mouse.size(), 3u) << "a move, the press and the release";
+    struct Seen {
+        int x, y, buttons;
+    };
+    Seen const expected[] = {{80, 40, 0}, {80, 40, 2}, {80, 40, 0}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_mouse[i].x, expected[i].x) << i;
+        EXPECT_EQ(m_mouse[i].y, expected[i].y) << i;
+        EXPECT_EQ(m_mouse[i].buttons, expected[i].buttons) << i;
+    }
 }
 
 TEST_F(WindowPresenterTest, CloseButtonAndCtrlCAskForCtrlBreak) {
