@@ -50,7 +50,6 @@ void DosGraphics::to_text_mode(Runtime& rt) {
     g.closegraph();
     gs.screenmode = 0;
     gs.colourcount = 0;
-    gui_after_mode_change(rt);
     gs.topcolorf = 15;
     gs.topcolorb = 31;
     rt.imincol = rt.leftcol = 1;
@@ -65,6 +64,8 @@ void DosGraphics::to_text_mode(Runtime& rt) {
     rt.currentcol = rt.currentrow = 1;
     rt.pendingscroll = 0;
     if (m_on_switch) m_on_switch(rt, false);
+    // After the switch, which clears the text screen: the menu bar is drawn on the new one.
+    gui_after_mode_change(rt);
 }
 
 void DosGraphics::screen(Runtime& rt, int16_t mode, int16_t, int16_t) {

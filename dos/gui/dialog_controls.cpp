@@ -1,13 +1,16 @@
-// The controls of a DOS dialog in text mode: drawing each kind, lists, group titles, the
-// in-place editor of edit fields, and the texts of controls by identifier.
+// The controls of a DOS dialog: drawing each kind, lists, group titles, the in-place editor
+// of edit fields, and the texts of controls by identifier. Their text goes to character
+// cells; in graphics the controls' pixel positions are turned into cells first.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "core/gui/gui.h"
 #include "core/runtime.h"
 #include "dos/dos_flavour.h"
 #include "dos/gui/dialog_manager.h"
 #include "dos/gui/dos_gui.h"
-#include "dos/gui/text_cells.h"
+#include "dos/gui/gui_cells.h"
 
 namespace dos_gui {
 
@@ -18,6 +21,47 @@ constexpr std::size_t text_limit = 80;  // characters of a control's text
 bool focusable(int16_t kind) {
     return kind == dlgkind::push || kind == dlgkind::option || kind == dlgkind::check || kind == dlgkind::edit;
 }
+
+// A one-line field in cells: the position and width of a field given in the screen's units
+// (graphics: pixels, the row rounded down to the next cell row).
+struct FieldCells {
+    int width, row, col;
+};
+
+FieldCells field_cells(Runtime const& rt, int width, int y, int x) {
+    if (!graphics_screen(rt)) return {width, y, x};
+    return {width / std::max<int>(rt.charxsize, 1), cell_row_up(rt, y), cell_col(rt, x)};
+}
+
+// The blanks of the field's usable width, then as much of the text as fits.
+void show_field(CellWriter& cells, std::string const& text, FieldCells f, uint8_t attr) {
+    int usable = f.width - 2;
+    if (usable <= 0) return;
+    cells.fill(f.row, f.col + 1, usable, ' ', attr);
+    cells.text(f.row, f.col + 1, text.substr(0, static_cast<std::size_t>(usable)), attr);
+}
+
+// Graphics: the edit cursor is the character cell under it drawn inverted, put back as it
+// was once the key has been read.
+class InvertedCell {
+public:
+    InvertedCell(Runtime& rt, DosFlavour& dos, int row, int col) : m_lib(dos.graphics().lib(rt)) {
+        m_x = col * rt.charxsize;
+        m_y = row * rt.charysize;
+        int right = m_x + rt.charxsize - 1, bottom = m_y + rt.charysize - 1;
+        m_saved.assign(m_lib.imagesize(m_x, m_y, right, bottom), 0);
+        m_lib.getimage(m_x, m_y, right, bottom, m_saved);
+        (void)m_lib.putimage(m_x, m_y, m_saved, WriteMode::inverted);
+    }
+    ~InvertedCell() { (void)m_lib.putimage(m_x, m_y, m_saved, WriteMode::copy); }
+    InvertedCell(InvertedCell const&) = delete;
+    InvertedCell& operator=(InvertedCell const&) = delete;
+
+private:
+    Bgi& m_lib;
+    int m_x = 0, m_y = 0;
+    std::vector<uint8_t> m_saved;
+};
 
 std::string without_leading_blanks(std::string const& s) {
     std::size_t n = s.find_first_not_of(' ');
@@ -56,37 +100,39 @@ void DialogManager::SetDlgItemTextx(unsigned id, std::string const& text) {
 }
 
 void DialogManager::fulldisplay(std::string const& text, int width, int row, int col, int fc, int bc) {
-    int usable = width - 2;
-    if (usable <= 0) return;
-    uint8_t attr = pair_attribute(rt, fc, bc);
-    TextScreen& s = dos.text().screen;
-    text_cells::fill(s, row, col + 1, usable, ' ', attr);
-    text_cells::put_text(s, row, col + 1, text.substr(0, static_cast<std::size_t>(usable)), attr);
+    CellWriter cells(rt, dos);
+    show_field(cells, text, field_cells(rt, width, row, col), pair_attribute(rt, fc, bc));
 }
 
 void DialogManager::displaylist(int i) {
     buttonlayout const& b = g.mybuttons[i];
     dosdialog& d = g.dosdpt[i];
-    d.listrealtopy = b.topy + 1;
-    int usable = b.sizex - 2;
-    d.listdisplaylines = b.sizey - 2;
+    bool graphics = graphics_screen(rt);
+    // Graphics: the lines start on the first cell row inside the frame's top; the last cell
+    // row is the frame's bottom.
+    int row = graphics ? cell_row_up(rt, b.topy) : b.topy + 1;
+    d.listrealtopy = graphics ? row * rt.charysize : row;
+    int col = graphics ? cell_col(rt, b.leftx) : b.leftx;
+    int usable = (graphics ? cell_col(rt, b.sizex) : b.sizex) - 2;
+    d.listdisplaylines = graphics ? b.sizey / std::max<int>(rt.charysize, 1) - 1 : b.sizey - 2;
     if (usable <= 0 || d.listdisplaylines <= 0) return;
     uint8_t normal = pair_attribute(rt, b.forecolor, b.backcolor);
     uint8_t inverse = pair_attribute(rt, b.backcolor, b.forecolor);
-    TextScreen& s = dos.text().screen;
+    CellWriter cells(rt, dos);
     for (int line = 0; line < d.listdisplaylines; ++line) {
         int e = d.listbottom + line;
         std::string entry = e >= 0 && e < d.listmax ? d.lplisttext[static_cast<std::size_t>(e)] : std::string();
         entry.resize(static_cast<std::size_t>(usable), ' ');
-        text_cells::put_text(s, d.listrealtopy + line, b.leftx + 1, entry, e == d.listselected ? inverse : normal);
+        cells.text(row + line, col + 1, entry, e == d.listselected ? inverse : normal);
     }
 }
 
 void DialogManager::displaygroup(int i) {
     buttonlayout const& b = g.mybuttons[i];
     std::string name = b.text();
-    int col = b.leftx + b.sizex / 2 - static_cast<int>(name.size()) / 2 + 1;
-    text_cells::put_text(dos.text().screen, b.topy, col, name, pair_attribute(rt, b.forecolor, b.backcolor));
+    FieldCells f = field_cells(rt, b.sizex, b.topy, b.leftx);
+    int col = f.col + f.width / 2 - static_cast<int>(name.size()) / 2 + 1;
+    CellWriter(rt, dos).text(f.row, col, name, pair_attribute(rt, b.forecolor, b.backcolor));
 }
 
 void DialogManager::set_mark(int i, bool on) {
@@ -99,7 +145,9 @@ void DialogManager::displaybutton(int i, int& currentitem) {
     if (focusable(kind) && currentitem == no_focus) currentitem = i;
     int highlight = currentitem == i ? i : no_focus;
     buttonlayout const& b = g.mybuttons[i];
-    int text_row = b.topy + (b.sizey > 1 ? 1 : 0);
+    // Text mode: a field higher than one row shows its text on its second row; graphics: on
+    // the first cell row inside its top.
+    int text_row = b.topy + (b.sizey > 1 && !graphics_screen(rt) ? 1 : 0);
     dos.dcursoroff(rt);
     switch (kind) {
     case dlgkind::push:
@@ -133,12 +181,28 @@ void DialogManager::displaybutton(int i, int& currentitem) {
 
 int DialogManager::fulledit(std::string& text, int width, int row, int col, int fc, int bc) {
     int f = 0, shown = 0, s = 0;  // cursor in the text, cursor column in the field, scroll
-    int usable = width - 2;
+    FieldCells field = field_cells(rt, width, row, col);
+    int usable = field.width - 2;
+    uint8_t attr = pair_attribute(rt, fc, bc);
+    CellWriter cells(rt, dos);
     for (;;) {
-        fulldisplay(text.substr(std::min<std::size_t>(static_cast<std::size_t>(s), text.size())), width, row, col, fc,
-                    bc);
-        dos.locate(rt, row, col + shown + 1);
-        int key = dos.getonechar(rt);
+        dos.dcursoroff(rt);
+        show_field(cells, text.substr(std::min<std::size_t>(static_cast<std::size_t>(s), text.size())), field, attr);
+        dos.text_changed();
+        dos.dcursoron(rt);
+        int key = 0;
+        if (graphics_screen(rt)) {
+            dos.dcursoroff(rt);
+            auto cursor = std::make_unique<InvertedCell>(rt, dos, field.row, field.col + shown + 1);
+            dos.dcursoron(rt);
+            key = dos.getonechar(rt);
+            dos.dcursoroff(rt);
+            cursor.reset();
+            dos.dcursoron(rt);
+        } else {
+            dos.locate(rt, field.row, field.col + shown + 1);
+            key = dos.getonechar(rt);
+        }
         if (key == 9 || key == 13 || key == 10013 || key == 27) return key;
         int r = static_cast<int>(text.size());
         auto insert = [&](char c) {

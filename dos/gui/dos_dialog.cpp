@@ -2,13 +2,18 @@
 // the dialog is drawn over a saved screen area, and its loop runs focus, keys and clicks
 // until a push button (or the OK check, or Esc) ends it.
 #include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
 
 #include "core/gui/dialog.h"
 #include "core/gui/gui.h"
+#include "core/interp/errors.h"
 #include "core/runtime.h"
 #include "dos/dos_flavour.h"
 #include "dos/gui/dialog_manager.h"
 #include "dos/gui/dos_gui.h"
+#include "dos/gui/gui_cells.h"
 #include "dos/gui/text_cells.h"
 
 namespace dos_gui {
@@ -27,14 +32,15 @@ public:
     void run() {
         enter();
         build_controls();
-        draw_frame();
-        if (m.count() > 0) {
+        bool framed = draw_frame();
+        if (framed && m.count() > 0) {
             for (int i = 0; i < m.count(); ++i) m.displaybutton(i, focus);
             g.buttoncount = static_cast<int16_t>(m.count());
             (void)m.FileDlgProc(1, 0);
             loop();
         }
         leave();
+        if (!framed) displayrterror(rt, gui_error::no_dialog_memory);
     }
 
 private:
@@ -46,6 +52,7 @@ private:
         saved_col = dos.text().screen.cursor_col();
         saved_buttons = g.mybuttons;
         saved_count = g.buttoncount;
+        if (graphics_screen(rt)) saved_colour = dos.graphics().lib(rt).getcolor();
         for (auto& b : g.mybuttons) {
             b = buttonlayout{};
             b.forecolor = g.dialogbuttonforecolor;
@@ -56,7 +63,14 @@ private:
 
     void leave() {
         dos.dcursoroff(rt);
-        text_cells::puttext(dos.text().screen, saved_screen);
+        if (graphics_screen(rt)) {
+            Bgi& lib = dos.graphics().lib(rt);
+            for (SavedHalf const& h : saved_halves) (void)lib.putimage(h.left, h.top, h.image, WriteMode::copy);
+            saved_halves.clear();
+            lib.setcolor(saved_colour);
+        } else {
+            text_cells::puttext(dos.text().screen, saved_screen);
+        }
         g.mybuttons = saved_buttons;
         g.buttoncount = saved_count;
         for (auto& d : g.dosdpt) {
@@ -81,8 +95,15 @@ private:
         g.dlgrwflag = 0;
         g.mydialogs.fill(mydialogtype{});
         for (auto& d : g.dosdpt) d = dosdialog{};
-        inside_x = static_cast<int>(request.x) + 1;
-        inside_y = static_cast<int>(request.y) + rt.menuoffsety + 1;
+        if (graphics_screen(rt)) {
+            // Pixels: the dialog goes to whole cells, its inside one cell within the frame.
+            int cx = std::max<int>(rt.charxsize, 1), cy = std::max<int>(rt.charysize, 1);
+            inside_x = static_cast<int>(request.x) / cx * cx + cx;
+            inside_y = static_cast<int>(request.y) / cy * cy + rt.menuoffsetybits + cy;
+        } else {
+            inside_x = static_cast<int>(request.x) + 1;
+            inside_y = static_cast<int>(request.y) + rt.menuoffsety + 1;
+        }
         int k = 0;
         for (std::string const& text : request.specs) {
             DialogSpec d = parse_dialog_spec(text, true);
@@ -103,13 +124,7 @@ private:
         auto id = static_cast<uint16_t>(d.id);
         g.mydialogs[k] = {id, id, id, 0, d.kind};
         buttonlayout& b = g.mybuttons[k];
-        int right = std::max<int>(rt.rightcol, 1), bottom = std::max<int>(rt.bottomrow, 1);
-        int left = std::clamp<long>(d.x + inside_x, 0, right - 1);
-        int top = std::clamp<long>(d.y + inside_y, 0, bottom - 1);
-        b.leftx = static_cast<uint16_t>(left);
-        b.topy = static_cast<uint16_t>(top);
-        b.sizex = static_cast<uint16_t>(std::clamp<long>(d.width, 0, right - left));
-        b.sizey = static_cast<uint16_t>(std::clamp<long>(d.height, 0, bottom - top));
+        place(b, d);
         b.kbchar = static_cast<int16_t>(id + 1000);
         std::string text = d.text;
         dosdialog& dd = g.dosdpt[k];
@@ -165,6 +180,29 @@ private:
         b.set_text(text);
     }
 
+    // The control's slot position: text mode cells cut at the window's right and bottom
+    // edges; graphics pixels, the width cut at the inside's right edge.
+    void place(buttonlayout& b, DialogSpec const& d) const {
+        if (graphics_screen(rt)) {
+            constexpr long far_edge = 32767;
+            long left = std::clamp<long>(d.x + inside_x, 0, far_edge);
+            long top = std::clamp<long>(d.y + inside_y, 0, far_edge);
+            long inside_right = inside_x + std::max<long>(request.width, 0);
+            b.leftx = static_cast<uint16_t>(left);
+            b.topy = static_cast<uint16_t>(top);
+            b.sizex = static_cast<uint16_t>(std::clamp<long>(d.width, 0, std::max<long>(inside_right - left, 0)));
+            b.sizey = static_cast<uint16_t>(std::clamp<long>(d.height, 0, far_edge));
+            return;
+        }
+        int right = std::max<int>(rt.rightcol, 1), bottom = std::max<int>(rt.bottomrow, 1);
+        int left = std::clamp<long>(d.x + inside_x, 0, right - 1);
+        int top = std::clamp<long>(d.y + inside_y, 0, bottom - 1);
+        b.leftx = static_cast<uint16_t>(left);
+        b.topy = static_cast<uint16_t>(top);
+        b.sizex = static_cast<uint16_t>(std::clamp<long>(d.width, 0, right - left));
+        b.sizey = static_cast<uint16_t>(std::clamp<long>(d.height, 0, bottom - top));
+    }
+
     // Option buttons with consecutive identifiers form one group.
     void group_option_buttons() {
         auto is_option = [&](unsigned id) {
@@ -183,7 +221,47 @@ private:
         }
     }
 
-    void draw_frame() {
+    // Graphics: the frame one cell around the inside, over the screen saved in a left and a
+    // right half; false when the screen cannot be saved (nothing is drawn then).
+    bool draw_graphics_frame() {
+        Bgi& lib = dos.graphics().lib(rt);
+        int cx = std::max<int>(rt.charxsize, 1), cy = std::max<int>(rt.charysize, 1);
+        int x = inside_x - cx, y = inside_y - cy;
+        int w = static_cast<int>(std::clamp<long>(request.width, 0, 32767)) + 2 * cx;
+        int h = static_cast<int>(std::clamp<long>(request.height, 0, 32767)) + 2 * cy;
+        int middle = x + w / 2;
+        SavedHalf halves[2] = {{x, y, middle, y + h, {}}, {middle + 1, y, x + w, y + h, {}}};
+        dos.dcursoroff(rt);
+        for (SavedHalf& half : halves) {
+            std::size_t size = lib.imagesize(half.left, half.top, half.right, half.bottom);
+            if (size == SIZE_MAX) return frame_failed();
+            try {
+                half.image.assign(size + 500, 0);
+            } catch (std::bad_alloc const&) {
+                return frame_failed();
+            }
+            lib.getimage(half.left, half.top, half.right, half.bottom, half.image);
+        }
+        for (SavedHalf& half : halves) saved_halves.push_back(std::move(half));
+        lib.setcolor(g.dialogforecolor);
+        lib.setfillstyle_solid(g.dialogbackcolor);
+        lib.bar3d(x, y, x + w, y + h, 0, true);
+        int cells = w / cx;
+        std::string caption = request.caption.substr(0, static_cast<std::size_t>(std::max(cells, 0)));
+        CellWriter(rt, dos).text(y / cy, x / cx + (cells - static_cast<int>(caption.size())) / 2, caption,
+                                 pair_attribute(rt, g.dialogforecolor, g.dialogbackcolor));
+        dos.dcursoron(rt);
+        return true;
+    }
+
+    bool frame_failed() {
+        saved_halves.clear();
+        dos.dcursoron(rt);
+        return false;
+    }
+
+    bool draw_frame() {
+        if (graphics_screen(rt)) return draw_graphics_frame();
         int x = static_cast<int>(request.x), y = static_cast<int>(request.y) + rt.menuoffsety;
         int w = static_cast<int>(std::clamp<long>(request.width + 2, 2, TextScreen::columns + 2));
         int h = static_cast<int>(std::clamp<long>(request.height + 2, 2, TextScreen::rows + 2));
@@ -201,6 +279,7 @@ private:
         text_cells::put_text(s, y, x + (w - static_cast<int>(caption.size())) / 2, caption, attr);
         dos.text_changed();
         dos.dcursoron(rt);
+        return true;
     }
 
     [[nodiscard]] int16_t kind(int i) const { return g.mydialogs[i].mydlgtype; }
@@ -260,12 +339,16 @@ private:
         buttonlayout const& b = g.mybuttons[i];
         dosdialog& d = g.dosdpt[i];
         MouseReading at = dos.mouse_state();
-        int mx = at.x / 8 + 1, my = at.y / 8 + 1;  // 1-based screen cells
+        // Graphics: screen pixels, one line charysize high; text mode: 1-based screen cells.
+        bool graphics = graphics_screen(rt);
+        int mx = graphics ? at.x : at.x / 8 + 1, my = graphics ? at.y : at.y / 8 + 1;
+        int h = graphics ? rt.charysize : 1, w = graphics ? rt.charxsize : 1;
         int p = d.listrealtopy;
         if (d.listselected == none_selected) d.listselected = 0;
-        bool arrows = mx >= b.leftx + b.sizex - 2;
+        bool arrows = mx >= b.leftx + b.sizex - w - 1;
         bool scroll_up = arrows && my <= p;
-        bool scroll_down = arrows && my >= p + d.listdisplaylines;
+        bool scroll_down = arrows && (graphics ? my >= h * d.listdisplaylines + p - rt.charysize
+                                               : my >= p + d.listdisplaylines);
         if (scroll_up || scroll_down) {
             if (scroll_up && d.listbottom > 0) --d.listbottom;
             if (scroll_down && d.listbottom + d.listdisplaylines < d.listmax) ++d.listbottom;
@@ -273,8 +356,8 @@ private:
             m.displaylist(i);
             m.listtoname(i, g.dlgfilenameid);
             (void)buttoncheck(rt, dos, 1);  // holding the button keeps scrolling
-        } else if (my > p && my <= d.listdisplaylines + p) {
-            int entry = my - p - 1 + d.listbottom;
+        } else if (my > p && my <= h * d.listdisplaylines + p) {
+            int entry = (my - p - (graphics ? 0 : 1)) / h + d.listbottom;
             if (entry < d.listmax) {
                 d.listselected = entry;
                 m.displaylist(i);
@@ -310,7 +393,7 @@ private:
 
     void edit_focused() {
         buttonlayout const& b = g.mybuttons[focus];
-        int row = b.topy + (b.sizey > 1 ? 1 : 0);
+        int row = b.topy + (b.sizey > 1 && !graphics_screen(rt) ? 1 : 0);
         int r = m.fulledit(g.dosdpt[focus].dosdtext, b.sizex, row, b.leftx, b.forecolor, b.backcolor);
         bool double_click = r == 10013 && g.doubleclick;
         (void)m.FileDlgProc(2, g.mydialogs[focus].mydlgid);
@@ -384,6 +467,12 @@ private:
     bool done = false;
     int16_t saved_menu = 0, saved_attribute = 0, saved_count = 0;
     int saved_row = 0, saved_col = 0;
+    int saved_colour = 0;
+    struct SavedHalf {
+        int left, top, right, bottom;
+        std::vector<uint8_t> image;
+    };
+    std::vector<SavedHalf> saved_halves;
     std::array<buttonlayout, button_slots> saved_buttons{};
     text_cells::Saved saved_screen;
 };

@@ -1,12 +1,18 @@
-// The DOS menu bar on row 0 and its pull-down menus in text mode: drawing, the screen
-// saved under an open menu, the mouse on the bar and the items, and the pull-down loop.
+// The DOS menu bar on the top row and its pull-down menus, in text mode and in the graphics
+// modes: drawing, the screen saved under an open menu, the mouse on the bar and the items,
+// and the pull-down loop.
+#include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "core/console/console.h"
 #include "core/gui/gui.h"
+#include "core/interp/errors.h"
 #include "core/runtime.h"
 #include "dos/dos_flavour.h"
 #include "dos/gui/dos_gui.h"
+#include "dos/gui/gui_cells.h"
 #include "dos/gui/text_cells.h"
 #include "dos/text/bios_keys.h"
 
@@ -19,27 +25,104 @@ constexpr uint16_t key_esc = 0x011B, key_enter = 0x1C0D, key_down = 0x5000, key_
 
 bool selectable(dosmenuitem const& item) { return item.dosmgrayflag == 0 && item.dosmtype == 0; }
 
-// An open pull-down: the menu, its columns and the screen it covers.
+// The menu colours for the time a menu is drawn (domenucolor): in graphics the drawing
+// colour and a solid fill in the back colour; the drawing colour comes back at the end.
+// The fill stays the menu's, as the library's fill is not asked for before.
+class MenuColours {
+public:
+    MenuColours(Runtime& rt, DosFlavour& dos) : m_rt(rt), m_dos(dos) {
+        if (!graphics_screen(rt)) return;
+        Bgi& b = dos.graphics().lib(rt);
+        m_saved = b.getcolor();
+        b.setcolor(gui_of(rt).dosmenubackcolor);
+        b.setfillstyle_solid(gui_of(rt).dosmenubackcolor);
+    }
+    ~MenuColours() {
+        if (graphics_screen(m_rt)) m_dos.graphics().lib(m_rt).setcolor(m_saved);
+    }
+    MenuColours(MenuColours const&) = delete;
+    MenuColours& operator=(MenuColours const&) = delete;
+
+private:
+    Runtime& m_rt;
+    DosFlavour& m_dos;
+    int m_saved = 0;
+};
+
+// An open pull-down: the menu, where it is drawn and the screen it covers. Text mode:
+// 0-based columns of the left edge and of the last text column; graphics: the pixel
+// rectangle of the saved area.
 struct OpenMenu {
     int menu = 0;
-    int left = 0, right = 0;  // 0-based columns of the left edge and of the last text column
+    int left = 0, right = 0;
+    int top = 0, bottom = 0;
     text_cells::Saved saved;
+    std::vector<uint8_t> image;
+    bool shown = false;  // false: the screen under it could not be saved, nothing was drawn
 };
+
+// Graphics: the pixel column where the items' text starts.
+int text_left(Runtime& rt, OpenMenu const& open) { return open.left + rt.charxsize; }
 
 void draw_item(Runtime& rt, DosFlavour& dos, OpenMenu const& open, int i, bool inverse) {
     GuiState& g = gui_of(rt);
     dosmenuitem const& item = g.dosmenu[open.menu].menuitems[i];
     int fore = item.dosmgrayflag ? g.dosmenugraycolor : g.dosmenuforecolor;
+    if (graphics_screen(rt)) {
+        Bgi& b = dos.graphics().lib(rt);
+        int cx = rt.charxsize, cy = rt.charysize;
+        int x = text_left(rt, open), y = (i + 1) * cy;
+        if (inverse || item.dosmgrayflag == 0) {
+            // The bar covers the item's cell row across the widest item's text.
+            int width = g.dosmenu[open.menu].dosmmaxitemsizex * cx;
+            b.setfillstyle_solid(inverse ? g.dosmenuforecolor : g.dosmenubackcolor);
+            b.bar(x, y, x + width - 1, y + cy - 1);
+            b.setfillstyle_solid(g.dosmenubackcolor);
+        }
+        int saved = b.getcolor();
+        b.setcolor(inverse ? g.dosmenubackcolor : fore);
+        b.outtextxy(x, y, item.dosmtext);
+        b.setcolor(saved);
+        return;
+    }
     uint8_t attr = inverse ? pair_attribute(rt, g.dosmenubackcolor, g.dosmenuforecolor)
                            : pair_attribute(rt, fore, g.dosmenubackcolor);
     text_cells::put_text(dos.text().screen, i + 1, open.left + 1, item.dosmtext, attr);
 }
 
-OpenMenu open_menu(Runtime& rt, DosFlavour& dos, int m) {
+// Graphics: the pull-down in pixels, shifted left to fit the screen, over the saved area.
+bool open_graphics(Runtime& rt, DosFlavour& dos, OpenMenu& open) {
     GuiState& g = gui_of(rt);
-    dosmainmenu& menu = g.dosmenu[m];
-    OpenMenu open;
-    open.menu = m;
+    dosmainmenu& menu = g.dosmenu[open.menu];
+    Bgi& b = dos.graphics().lib(rt);
+    int cx = rt.charxsize, cy = rt.charysize;
+    int left = menu.dosmstartx * cx;
+    int right = left + menu.dosmmaxitemsizex * cx + 2 * cx;
+    menu.dosmxoffset = 0;
+    if (right > rt.gfx.imybitx) menu.dosmxoffset = static_cast<int16_t>(right - rt.gfx.imybitx + 1);
+    open.left = left - menu.dosmxoffset;
+    open.right = right - menu.dosmxoffset;
+    open.top = cy;
+    open.bottom = (menu.dosmitemcount + 2) * cy;
+    std::size_t size = b.imagesize(open.left, open.top, open.right, open.bottom);
+    if (size == SIZE_MAX) return false;
+    try {
+        open.image.assign(size, 0);
+    } catch (std::bad_alloc const&) {
+        return false;
+    }
+    b.getimage(open.left, open.top, open.right, open.bottom, open.image);
+    b.setcolor(g.dosmenuforecolor);
+    b.bar(open.left, open.top, open.right, open.bottom);
+    b.line({open.left + 1, open.top}, {open.left + 1, open.bottom - 1});
+    b.line({open.left + 1, open.bottom - 1}, {open.right - 1, open.bottom - 1});
+    b.line({open.right - 1, open.bottom - 1}, {open.right - 1, open.top});
+    return true;
+}
+
+void open_text(Runtime& rt, DosFlavour& dos, OpenMenu& open) {
+    GuiState& g = gui_of(rt);
+    dosmainmenu& menu = g.dosmenu[open.menu];
     int left = menu.dosmstartx;
     int right = left + menu.dosmmaxitemsizex;
     menu.dosmxoffset = 0;
@@ -52,7 +135,6 @@ OpenMenu open_menu(Runtime& rt, DosFlavour& dos, int m) {
     open.left = left;
     open.right = right;
     int bottom = menu.dosmitemcount + 2;
-    dos.dcursoroff(rt);
     TextScreen& s = dos.text().screen;
     open.saved = text_cells::gettext(s, {1, left, bottom, right + 1});
     uint8_t attr = pair_attribute(rt, g.dosmenuforecolor, g.dosmenubackcolor);
@@ -62,15 +144,37 @@ OpenMenu open_menu(Runtime& rt, DosFlavour& dos, int m) {
         text_cells::fill(s, row, left + 1, right - left, last ? 196 : ' ', attr);
         s.put(row, right + 1, last ? 217 : 179, attr);
     }
-    for (int i = 0; i < menu.dosmitemcount; ++i) draw_item(rt, dos, open, i, false);
+}
+
+// drawonemenu(m, 0); no memory for the screen under it is run-time error 527.
+OpenMenu open_menu(Runtime& rt, DosFlavour& dos, int m) {
+    OpenMenu open;
+    open.menu = m;
+    dos.dcursoroff(rt);
+    if (graphics_screen(rt)) {
+        if (!open_graphics(rt, dos, open)) {
+            dos.dcursoron(rt);
+            displayrterror(rt, gui_error::no_menu_memory);
+            return open;
+        }
+    } else {
+        open_text(rt, dos, open);
+    }
+    for (int i = 0; i < gui_of(rt).dosmenu[m].dosmitemcount; ++i) draw_item(rt, dos, open, i, false);
+    open.shown = true;
     dos.text_changed();
     dos.dcursoron(rt);
     return open;
 }
 
 void close_menu(Runtime& rt, DosFlavour& dos, OpenMenu const& open) {
+    if (!open.shown) return;
     dos.dcursoroff(rt);
-    text_cells::puttext(dos.text().screen, open.saved);
+    if (graphics_screen(rt)) {
+        if (!open.image.empty()) (void)dos.graphics().lib(rt).putimage(open.left, open.top, open.image, WriteMode::copy);
+    } else {
+        text_cells::puttext(dos.text().screen, open.saved);
+    }
     dos.text_changed();
     dos.dcursoron(rt);
 }
@@ -100,12 +204,26 @@ void redrawmainmenu(Runtime& rt, DosFlavour& dos) {
     dos.dcursoroff(rt);
     TextScreen& s = dos.text().screen;
     uint8_t attr = pair_attribute(rt, g.dosmenuforecolor, g.dosmenubackcolor);
-    text_cells::fill(s, 0, 0, TextScreen::columns, ' ', attr);
-    int x = 0;
-    for (int m = 0; m < g.dosmenucount && m < menu_count; ++m) {
-        g.dosmenu[m].dosmstartx = static_cast<int16_t>(x);
-        text_cells::put_text(s, 0, x, g.dosmenu[m].dosmmaintext, attr);
-        x += g.dosmenu[m].dosmmaintextsize + 1;
+    bool graphics = graphics_screen(rt);
+    {
+        MenuColours colours(rt, dos);
+        if (graphics)
+            dos.graphics().lib(rt).bar(0, 0, rt.gfx.imybitx, rt.charysize - 1);
+        else
+            text_cells::fill(s, 0, 0, TextScreen::columns, ' ', attr);
+        CellWriter cells(rt, dos);
+        int x = 0;
+        for (int m = 0; m < g.dosmenucount && m < menu_count; ++m) {
+            g.dosmenu[m].dosmstartx = static_cast<int16_t>(x);
+            cells.text(0, x, g.dosmenu[m].dosmmaintext, attr);
+            x += g.dosmenu[m].dosmmaintextsize + 1;
+        }
+    }
+    if (graphics) {
+        // The bar's edges in the program's own drawing colour.
+        Bgi& b = dos.graphics().lib(rt);
+        b.line({0, 0}, {rt.gfx.imybitx, 0});
+        b.line({0, rt.charysize - 1}, {rt.gfx.imybitx, rt.charysize - 1});
     }
     if (s.cursor_row() == 0) s.set_cursor(1, s.cursor_col());
     if (rt.iminrow == 1) rt.iminrow = 2;
@@ -123,11 +241,15 @@ int menumouse(Runtime& rt, DosFlavour& dos, int& menu, int& item, int current) {
     }
     if (g.menumouse_olda) return 0;
     g.menumouse_olda = 1;
-    int x = m.x / 8, y = m.y / 8;
+    // Graphics: pixels, the bar being the top cell row and an open menu shifted by whole
+    // pixels; text mode: cells of the driver's 640 x 200 screen.
+    bool graphics = graphics_screen(rt);
+    int cx = graphics ? std::max<int>(rt.charxsize, 1) : 8, cy = graphics ? std::max<int>(rt.charysize, 1) : 8;
+    int x = m.x, y = m.y / cy;
     if (y == 0) {
         for (int i = 0; i < g.dosmenucount && i < menu_count; ++i) {
             dosmainmenu const& d = g.dosmenu[i];
-            if (x >= d.dosmstartx && x <= d.dosmstartx + d.dosmmaintextsize) {
+            if (x / cx >= d.dosmstartx && x / cx <= d.dosmstartx + d.dosmmaintextsize) {
                 menu = i;
                 item = -1;  // the title itself
                 return 1;
@@ -136,9 +258,9 @@ int menumouse(Runtime& rt, DosFlavour& dos, int& menu, int& item, int current) {
     } else if (current >= 0 && current < menu_count) {
         dosmainmenu const& d = g.dosmenu[current];
         // The columns where the open menu is drawn, after any shift to fit the screen.
-        int left = d.dosmstartx - d.dosmxoffset;
+        int col = graphics ? (x + d.dosmxoffset) / cx : x / cx + d.dosmxoffset;
         int i = y - 1;
-        if (i < d.dosmitemcount && x >= left && x <= left + d.dosmmaxitemsizex) {
+        if (i < d.dosmitemcount && col >= d.dosmstartx && col <= d.dosmstartx + d.dosmmaxitemsizex) {
             menu = current;
             item = i;
             return 1;
@@ -153,10 +275,12 @@ int domenu(Runtime& rt, DosFlavour& dos, int m) {
     if (m < 0 || m >= g.dosmenucount) m = 0;
     // The key that opened the menu, when it is still waiting; any other key stays for the loop.
     if (uint16_t k = dos.peek_key(rt); k != 0 && is_menu_key(rt, bios_key::value_of(k))) (void)dos.read_key(rt);
+    MenuColours colours(rt, dos);
     OpenMenu open = open_menu(rt, dos, m);
     int n = 0;
     int result = 0;
-    for (bool done = false; !done;) {
+    // A menu that could not be opened (a trapped 527) ends the loop as Esc does.
+    for (bool done = !open.shown; !done; done = done || !open.shown) {
         highlight(rt, dos, open, n, false);
         uint16_t key = 0;
         bool reopened = false;
@@ -170,6 +294,7 @@ int domenu(Runtime& rt, DosFlavour& dos, int m) {
                 open = open_menu(rt, dos, mm);
                 n = 0;
                 reopened = true;
+                if (!open.shown) break;
             } else if (r == 1 && mi >= 0) {
                 // A greyed item or a separator cannot be chosen: the press does nothing.
                 if (selectable(g.dosmenu[open.menu].menuitems[mi])) {

@@ -7,16 +7,7 @@
 
 namespace {
 
-// File: New (N), a separator, Grey (G, greyed), Quit (Q), Help (F1). Edit: Copy (C), Paste (P).
-std::string const menus = "    MAINMENU \"&File\", \"&Edit\", \"\", \"\", \"\", \"\", #32001, #32001, #32001, #32001, \"\"\n"
-                          "    SUBMENU #1, \"&New\", #78\n"
-                          "    SUBMENU #1, \"\", #0\n"
-                          "    SUBMENU #1, \"Grey\", #71\n"
-                          "    SUBMENU #1, \"Quit\", #81\n"
-                          "    SUBMENU #1, \"Help\", #1059\n"
-                          "    SUBMENU #2, \"Copy\", #67\n"
-                          "    SUBMENU #2, \"Paste\", #80\n"
-                          "    MENUITEM18 #71\n";
+std::string const menus = two_menus;
 
 // Some text under where the File menu opens, in two colours.
 std::string const text_under = "    LOCATE {: #2}, {: #1}, {: #1}\n"

@@ -41,3 +41,14 @@ inline std::string const inkey_once = "    LET {: INKEY$()}, $1\n"
                                       "    PRINT LEN($1)\n";
 
 inline std::string const mouse_on = "    LET {: MOUSEON()}, !9\n";
+
+// File: New (N), a separator, Grey (G, greyed), Quit (Q), Help (F1). Edit: Copy (C), Paste (P).
+inline std::string const two_menus = "    MAINMENU \"&File\", \"&Edit\", \"\", \"\", \"\", \"\", #32001, #32001, #32001, #32001, \"\"\n"
+                                      "    SUBMENU #1, \"&New\", #78\n"
+                                      "    SUBMENU #1, \"\", #0\n"
+                                      "    SUBMENU #1, \"Grey\", #71\n"
+                                      "    SUBMENU #1, \"Quit\", #81\n"
+                                      "    SUBMENU #1, \"Help\", #1059\n"
+                                      "    SUBMENU #2, \"Copy\", #67\n"
+                                      "    SUBMENU #2, \"Paste\", #80\n"
+                                      "    MENUITEM18 #71\n";
