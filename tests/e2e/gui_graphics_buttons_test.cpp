@@ -267,8 +267,9 @@ TEST(GuiGraphicsMouse, MenuBarMovesMouseYAndButtonsDown) {
                                  "    PRINT $3\n    PRINT !1\n    END\n",
                              "{Move:0,100}{Click:150,115}{Click:150,116}{Click:150,163}{Click:150,164}x");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.stderr_text;
-    EXPECT_EQ(run.rows[0], "AAx") << "from pixel 116 to 163";
-    EXPECT_EQ(run.rows[1], " 84");
+    EXPECT_EQ(run.rows[0], "File") << "SCREEN 0 draws the bar again";
+    EXPECT_EQ(run.rows[1], "AAx") << "from pixel 116 to 163";
+    EXPECT_EQ(run.rows[2], " 84");
 }
 
 TEST(GuiGraphicsMouse, ScreenSetsTheMouseUpAgainForTheNewMode) {
