@@ -228,6 +228,54 @@ TEST_F(WindowRun, ClickReachesAButtonAndTheMouseFunctions) {
     }
 }
 
+TEST_F(WindowRun, GraphicsPointerIsAnArrowInTheWindowOnly) {
+    // A blue screen and the mouse on: the window shows the arrow (its tip where the pointer
+    // is, the centre unless the window's own mouse moved it), the screenshot does not.
+    write_program("    SCREEN #12, #0, #0, #0\n"
+                  "    LINE 0, #0, #0, 0, #639, #479, #1, 2, #0\n"
+                  "    LET {: MOUSEON()}, !1\n"
+                  "wait:\n"
+                  "    LET {: INKEY$()}, $1\n"
+                  "    IF {(> f 0 LEN($1) #0) : t%0}, wait\n"
+                  "    END\n",
+                  m_dir, "PTR.EXE");
+    unsigned long window = start({"--screenshot", m_dir + "/shot.png"}, "PTR.EXE");
+    ASSERT_NE(window, 0u) << slurp(m_dir + "/.stderr");
+    auto first_other = [](XPixels const& px, int& x0, int& y0) {
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x)
+                if (px.at(x, y) != 0x0000C0u) {
+                    x0 = x, y0 = y;
+                    return true;
+                }
+        return false;
+    };
+    XPixels shown;
+    int tip_x = -1, tip_y = -1;
+    for (int i = 0; i < 50; ++i) {  // until the blue screen with the arrow has reached the window
+        shown = m_x->pixels(window);
+        if (shown.width >= 640 && shown.at(0, 0) == 0x0000C0u && first_other(shown, tip_x, tip_y)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    m_x->close(window);
+    EXPECT_EQ(finish(), 130);
+    ASSERT_GE(shown.width, 640);
+    int const scale = shown.width / 640;
+    ASSERT_GE(tip_x, 0) << "no pointer in the window";
+    // The first pixel that is not the screen's is the arrow's tip, black, with the black
+    // outline going down from it and white inside it two rows down.
+    int const px = tip_x / scale, py = tip_y / scale;
+    EXPECT_EQ(shown.at(tip_x, tip_y), 0u);
+    if (py + 2 < 480 && px + 1 < 640) {
+        EXPECT_EQ(shown.at(px * scale, (py + 2) * scale), 0u);
+        EXPECT_EQ(shown.at((px + 1) * scale, (py + 2) * scale), 0xFFFFFFu);
+    }
+    ScreenImage shot = read_png(m_dir + "/shot.png");
+    ASSERT_EQ(shot.width, 640);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(shot.at(x, y), 0x0000C0u) << x << "," << y;
+}
+
 TEST(WindowWithoutDisplay, OneLineNamingWhatIsMissingAndExit2) {
     std::string dir = make_temp_dir();
     write_program(print_one_key, dir);
