@@ -121,7 +121,7 @@ Rect pixel_rect(buttonlayout const& b) {
 void arrow_box(Bgi& g, Rect box, bool up) {
     g.bar3d(box.left, box.top, box.right, box.bottom, 0, false);
     int32_t const cx = (box.left + box.right) / 2;
-    int32_t const head = std::max<int32_t>((box.right - box.left) / 4, 1);
+    int32_t const head = std::max<int32_t>((box.right - box.left) / 2 - 1, 1);
     int32_t const tip = up ? box.top + 2 : box.bottom - 2, tail = up ? box.bottom - 2 : box.top + 2;
     int32_t const step = up ? head : -head;
     g.line({cx, tip}, {cx, tail});
