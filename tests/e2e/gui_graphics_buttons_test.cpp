@@ -153,6 +153,18 @@ TEST(GuiGraphicsButtons, DrawnInModes9And2AndThePixelMode) {
     EXPECT_TRUE(cell_shows(pixels.image, rom_font_8x16(), 7, 17, 'O', rgb(14), rgb(1)));
 }
 
+TEST(GuiGraphicsButtons, TextRowBelowAMiddleRowAboveTheButtonAndInverseColours) {
+    // A one-row button at y = 20 covers part of cell rows 1 and 2: row 1's top (16) lies
+    // above the button, so the text goes to row 2. Equal colours draw the current ones
+    // inverted: the face in the drawing colour (4), the text in the background (0).
+    Shot s = run_shot(screen12 + "    COLOR #4\n" + cbutton("Hi", 65, 1, 100, 20, 96, 16, 9, 9) + "    END\n");
+    ASSERT_EQ(s.run.result.exit_code, 0) << s.run.result.stderr_text;
+    EXPECT_EQ(s.image.at(100, 20), rgb(4));
+    EXPECT_EQ(s.image.at(195, 35), rgb(4));
+    EXPECT_TRUE(cell_shows(s.image, rom_font_8x16(), 2, 17, 'H', 0, rgb(4)));
+    EXPECT_TRUE(cell_shows(s.image, rom_font_8x16(), 2, 18, 'i', 0, rgb(4)));
+}
+
 TEST(GuiGraphicsButtons, DrawingLeavesTheProgramsColourAndFill) {
     // After the button, LINE ... BF without a colour fills in the program's colour (4), not
     // the button's face or text colour.
