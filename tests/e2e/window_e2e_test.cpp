@@ -276,6 +276,30 @@ TEST_F(WindowRun, GraphicsPointerIsAnArrowInTheWindowOnly) {
         for (int x = 0; x < 640; ++x) ASSERT_EQ(shot.at(x, y), 0x0000C0u) << x << "," << y;
 }
 
+// A program that draws without end in the window: the time limit and SIGTERM end it at once,
+// whatever the window's thread is drawing.
+TEST_F(WindowRun, StopsEndADrawingRunAtOnce) {
+    write_program("    SCREEN #12, #0, #0, #0\n"
+                  "spin:\n"
+                  "    PSET 0, #100, #100, #14\n"
+                  "    PSET 0, #100, #100, #1\n"
+                  "    GOTO spin\n",
+                  m_dir, "SPIN.EXE");
+    struct Case {
+        std::vector<std::string> args;
+        int signal;  // sent once the window shows, 0: none
+        int exit_code;
+    };
+    for (Case const& c : {Case{{"--time-limit", "1"}, 0, 124}, Case{{}, SIGTERM, 143}}) {
+        auto started = Clock::now();
+        unsigned long window = start(c.args, "SPIN.EXE");
+        ASSERT_NE(window, 0u) << slurp(m_dir + "/.stderr");
+        if (c.signal) kill(m_pid, c.signal);
+        EXPECT_EQ(finish(), c.exit_code) << slurp(m_dir + "/.stderr");
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(4)) << c.exit_code;
+    }
+}
+
 TEST(WindowWithoutDisplay, OneLineNamingWhatIsMissingAndExit2) {
     std::string dir = make_temp_dir();
     write_program(print_one_key, dir);
