@@ -33,8 +33,11 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
 // the array's geometry is then kept in the operand until the next DIM.
 [[gnu::noinline]] inline uint32_t checked_element(Runtime& rt, DecodedOperand const& o, int32_t s) {
     arrayheader const& a = rt.arrayindex[o.slot];
-    if (a.adimensions != 1) [[unlikely]]
-        element_error(rt, o, err::subscript_count_mismatch);
+    if (a.adimensions != 1) [[unlikely]] {
+        // The byte path stops at the subscript count, before the one plain subscript.
+        rt.runpoint = static_cast<uint16_t>(o.after - 3);
+        fatal_error(rt, err::subscript_count_mismatch);
+    }
     if (a.atype == 0) [[unlikely]]
         element_error(rt, o, err::bad_array_slot);
     uint8_t const* header = rt.freespace.data() + a.apointer;

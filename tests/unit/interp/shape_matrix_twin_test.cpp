@@ -1,0 +1,772 @@
+// The shape matrix: every operator and statement family the decoder handles, over every
+// operand shape a compiler emits, run every way the interpreter can run a program
+// (tests/support/twin_runs.h: the byte path with plain stores as the reference, the byte
+// path, the statement plans and decoded blocks, and those with plain stores) in both
+// flavours. Every way must end the same and leave the same variables, temporaries, array
+// storage, string descriptors and string text area.
+//
+// Shapes: integer, long, single and string variables, constants and literals, integer,
+// double and string temporaries computed in the same block, string functions, and elements
+// of 1, 2 and 3 dimensions of every kind, their subscripts constants, variables of each
+// kind, temporaries of the same block (also a double just below an integer, which the
+// rounding to single carries over), elements of other arrays, and a constant beside a
+// temporary (A%(1, J + 1)). Families: floating- and integer-mode records of every operator,
+// string compares and concatenation, conditions, stores into variables and elements (with
+// computed subscripts), FOR/NEXT over every kind of loop variable, and subscripts outside
+// their bounds (531) or of the wrong count (523) in every position.
+//
+// The numeric records are also held against a model of the result rules (which records
+// give an integer, the 16-bit wrap), so that a fault in a rule both ways share shows too.
+// A program that differs is cut down to the cases that differ alone (or to the shortest start
+// of it that differs), and each is named by its shapes. KQ_SHAPE_ALL=1 reports every program
+// that differs instead of the first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/twin_runs.h"
+#include "tools/lib/kqasm.h"
+
+namespace {
+
+std::string num(long n) { return std::to_string(n); }
+
+// ---- the storage every program starts with
+//
+// Arrays of 12 elements each: kind k (integer, long, single, string) with d dimensions in
+// slot 3k + d - 1, bounds (0..11), (0..2, 0..3) and (0..1, 0..2, 0..1); the index arrays
+// %a12(0..14) = v and !a13(0..14) = v + 0.7 (-0.4 for 0), both truncated to v as subscripts.
+// Variables %20+v, &20+v = v and !20+v = v + 0.7 (-0.4 for 0) for v in 0..14 hold subscripts,
+// %35 = -1; %1..%4, &1..&4, !1..!4, $1..$4 are operands; results go to 100 and up.
+enum Kind { int_kind, long_kind, single_kind, string_kind };
+char const sigils[] = "%&!$";
+char const* const kind_names[] = {"integer", "long", "single", "string"};
+int const uppers[3][3] = {{11, 0, 0}, {2, 3, 0}, {1, 2, 1}};
+constexpr int elements_per_array = 12;
+constexpr int index_top = 14;
+constexpr int first_result = 100;
+
+// Element values, as constants of their kind: they reach the 16-bit and 32-bit limits and
+// single values that round.
+char const* const int_values[] = {"181", "-7", "300", "32767", "-32768", "2", "255", "-1000", "99", "12", "1", "-3"};
+char const* const long_values[] = {"70000", "-123456", "2", "65536", "2147483647", "-5", "40000", "1", "-70000", "99999", "3", "-2147483647"};
+char const* const single_values[] = {"2.5", "0.1", "-3.75", "1e10", "1234567.8", "0.3", "32767.9", "-0.5", "7", "1e-5", "-2", "3"};
+char const* const string_values[] = {"", "a", "AB", "hello!", "QRSTUVWXY", "x y", "Zz9", "a text long enough for a chain of blocks", "AB", "ab", "-0", "12"};
+
+char const* element_value(Kind k, int dims, int p) {
+    int const i = (p + 5 * (dims - 1)) % elements_per_array;
+    switch (k) {
+    case int_kind: return int_values[i];
+    case long_kind: return long_values[i];
+    case single_kind: return single_values[i];
+    default: return string_values[i];
+    }
+}
+
+std::string constant(Kind k, std::string const& v) {
+    switch (k) {
+    case int_kind: return "#" + v;
+    case long_kind: return "#&" + v;
+    case single_kind: return "#!" + v;
+    default: return "\"" + v + "\"";
+    }
+}
+
+double single_of(char const* text) { return static_cast<float>(std::strtod(text, nullptr)); }
+double value_of(Kind k, char const* text) { return k == single_kind ? single_of(text) : std::strtod(text, nullptr); }
+
+std::vector<int> subscripts_of(int dims, int p) {
+    if (dims == 1) return {p};
+    if (dims == 2) return {p / 4, p % 4};
+    return {p / 6, p / 2 % 3, p % 2};
+}
+
+std::string array_name(Kind k, int dims) { return std::string(1, sigils[k]) + "a" + num(3 * k + dims - 1); }
+
+std::string storage() {
+    std::string s = ".vars int=900 long=900 single=900 string=900\n  ERRORMODE #5\n";
+    for (int k = int_kind; k <= string_kind; ++k)
+        for (int d = 1; d <= 3; ++d) {
+            s += "  DIM " + array_name(Kind(k), d);
+            for (int i = 0; i < d; ++i) s += ", {: #" + num(uppers[d - 1][i]) + "}";
+            s += "\n";
+        }
+    s += "  DIM %a12, {: #" + num(index_top) + "}\n  DIM !a13, {: #" + num(index_top) + "}\n";
+    for (int v = 0; v <= index_top; ++v) {
+        std::string const single = v == 0 ? "-0.4" : num(v) + ".7";
+        s += "  LET #" + num(v) + ", %" + num(20 + v) + "\n  LET #&" + num(v) + ", &" + num(20 + v) + "\n";
+        s += "  LET #!" + single + ", !" + num(20 + v) + "\n";
+        s += "  LET #" + num(v) + ", %a12(#" + num(v) + ")\n  LET #!" + single + ", !a13(#" + num(v) + ")\n";
+    }
+    s += "  LET #-1, %35\n";
+    char const* const ints[] = {"300", "-7", "181", "2"};
+    char const* const longs[] = {"70000", "-3", "123456", "2147483646"};
+    char const* const singles[] = {"2.5", "0.1", "-1234.5", "3"};
+    char const* const texts[] = {"hello!", "AB", "", "a longer text that takes a chain of blocks"};
+    for (int i = 0; i < 4; ++i) {
+        s += "  LET #" + std::string(ints[i]) + ", %" + num(i + 1) + "\n  LET #&" + longs[i] + ", &" + num(i + 1) + "\n";
+        s += "  LET #!" + std::string(singles[i]) + ", !" + num(i + 1) + "\n  LET \"" + texts[i] + "\", $" + num(i + 1) + "\n";
+    }
+    for (int k = int_kind; k <= string_kind; ++k)
+        for (int d = 1; d <= 3; ++d)
+            for (int p = 0; p < elements_per_array; ++p) {
+                std::string subs;
+                for (int v : subscripts_of(d, p)) subs += (subs.empty() ? "#" : ", #") + num(v);
+                s += "  LET " + constant(Kind(k), element_value(Kind(k), d, p)) + ", " + array_name(Kind(k), d) + "(" + subs + ")\n";
+            }
+    return s;
+}
+
+// ---- operands
+
+// An operand with the records of its own block that compute its temporaries (`prelude`),
+// its tag and, for a number, its value.
+struct Operand {
+    std::string name;
+    std::string text;
+    std::string prelude;
+    int tag = 0;
+    double value = 0;
+    int position = -1;  // elements: the element's position (0..11), for targets
+    Kind kind = int_kind;
+    int dims = 0;
+};
+
+// How a subscript is written. Each shape names a position of its own, so that the shapes
+// of one array reach different elements.
+enum SubscriptShape {
+    sub_constant, sub_int_var, sub_single_var, sub_long_var, sub_int_temp, sub_double_temp, sub_double_below,
+    sub_int_element, sub_indirect, sub_single_element, sub_mixed, subscript_shapes
+};
+char const* const subscript_names[] = {"constants", "integer variables", "single variables", "long variables",
+                                       "integer temporaries of the block", "double temporaries of the block",
+                                       "doubles just below an integer", "integer elements", "elements with variable subscripts",
+                                       "single elements", "a constant and temporaries"};
+
+// Shapes whose subscripts need no records of the block (for FOR, whose loop variable is a
+// bare operand).
+bool needs_records(SubscriptShape s) { return s == sub_int_temp || s == sub_double_temp || s == sub_double_below || s == sub_mixed; }
+
+// Subscript `v` written as `shape`; temporaries go to slot `slot` and their records to `prelude`.
+std::string subscript(SubscriptShape shape, int v, int slot, std::string& prelude) {
+    std::string const t = num(slot);
+    switch (shape) {
+    case sub_constant: return "#" + num(v);
+    case sub_int_var: return "%" + num(20 + v);
+    case sub_single_var: return "!" + num(20 + v);
+    case sub_long_var: return "&" + num(20 + v);
+    case sub_int_temp: prelude += "(- i " + t + " %" + num(21 + v) + " #1) "; return "t%" + t;
+    case sub_double_temp: prelude += "(+ f " + t + " !" + num(20 + v) + " #0) "; return "t#" + t;
+    case sub_double_below: prelude += "(- f " + t + " #" + num(v) + " #!1e-8) "; return "t#" + t;
+    case sub_int_element: return "%a12(#" + num(v) + ")";
+    case sub_indirect: return "%a12(%" + num(20 + v) + ")";
+    case sub_single_element: return "!a13(#" + num(v) + ")";
+    default: return "";
+    }
+}
+
+int const element_tags[] = {7, 11, 4, 5};
+int const variable_tags[] = {6, 10, 3, 2};
+
+Operand variable(Kind k, int index) {
+    Operand o;
+    o.name = std::string(kind_names[k]) + " variable";
+    o.text = sigils[k] + num(index);
+    o.tag = variable_tags[k];
+    o.kind = k;
+    return o;
+}
+
+// The element of kind k with `dims` subscripts written as `shape`, at the shape's own
+// position (or `position`); temporaries from slot `slot` on.
+Operand element(Kind k, int dims, SubscriptShape shape, int slot, int position = -1) {
+    Operand o;
+    int const p = position >= 0 ? position : static_cast<int>(shape);
+    std::vector<int> const subs = subscripts_of(dims, p);
+    o.text = array_name(k, dims) + "(";
+    for (int d = 0; d < dims; ++d) {
+        SubscriptShape s = shape;
+        if (shape == sub_mixed) s = dims == 1 || d == 1 ? sub_int_temp : d == 0 ? sub_constant : sub_int_var;
+        o.text += (d ? ", " : "") + subscript(s, subs[d], slot + d, o.prelude);
+    }
+    o.text += ")";
+    o.name = std::string(kind_names[k]) + " element, " + num(dims) + " dimension" + (dims > 1 ? "s" : "") + ", subscripts " +
+             subscript_names[shape];
+    o.tag = element_tags[k];
+    o.value = k == string_kind ? 0 : value_of(k, element_value(k, dims, p));
+    o.position = p;
+    o.kind = k;
+    o.dims = dims;
+    return o;
+}
+
+std::vector<Operand> elements_of(Kind k, int slot, bool with_records = true) {
+    std::vector<Operand> v;
+    for (int d = 1; d <= 3; ++d)
+        for (int s = 0; s < subscript_shapes; ++s)
+            if (with_records || !needs_records(SubscriptShape(s))) v.push_back(element(k, d, SubscriptShape(s), slot));
+    return v;
+}
+
+// The plain numeric operands; temporaries in slot `slot`.
+std::vector<Operand> plain_numbers(int slot) {
+    std::string const t = num(slot);
+    return {
+        {"integer variable", "%1", "", 6, 300},
+        {"integer constant", "#181", "", 8, 181},
+        {"integer temporary", "t%" + t, "(+ i " + t + " %2 #0) ", 34, -7},
+        {"long variable", "&1", "", 10, 70000},
+        {"long constant", "#&-70000", "", 12, -70000},
+        {"single variable", "!2", "", 3, single_of("0.1")},
+        {"single constant", "#!-3.75", "", 1, -3.75},
+        {"double temporary", "t#" + t, "(* f " + t + " !1 #!0.1) ", 32, 2.5 * single_of("0.1")},
+    };
+}
+
+// Every numeric operand shape (integer ones only for integer-mode records).
+std::vector<Operand> numbers(int slot, bool integer_only) {
+    std::vector<Operand> v;
+    for (Operand const& o : plain_numbers(slot))
+        if (!integer_only || o.tag == 6 || o.tag == 8 || o.tag == 34) v.push_back(o);
+    for (int k = int_kind; k <= single_kind; ++k)
+        if (!integer_only || k == int_kind)
+            for (Operand const& e : elements_of(Kind(k), slot)) v.push_back(e);
+    return v;
+}
+
+// The operands every shape meets on the other side: the plain kinds, zero, and an element of
+// each numeric kind.
+std::vector<Operand> number_partners(int slot, bool integer_only) {
+    std::vector<Operand> v;
+    for (Operand const& o : plain_numbers(slot))
+        if (!integer_only || o.tag == 6 || o.tag == 8 || o.tag == 34) v.push_back(o);
+    v.push_back({"integer constant 0", "#0", "", 8, 0});
+    if (!integer_only) v.push_back({"long variable 2147483646", "&4", "", 10, 2147483646});
+    v.push_back(element(int_kind, 1, sub_int_var, slot, 3));
+    v.push_back(element(int_kind, 2, sub_mixed, slot, 7));
+    if (!integer_only) {
+        v.push_back(element(long_kind, 1, sub_int_var, slot, 3));
+        v.push_back(element(single_kind, 2, sub_constant, slot, 5));
+    }
+    return v;
+}
+
+std::vector<Operand> texts(int slot) {
+    std::string const t = num(slot);
+    std::vector<Operand> v = {
+        {"string variable", "$1", "", 2},
+        {"long string variable", "$4", "", 2},
+        {"empty string variable", "$3", "", 2},
+        {"string literal", "\"QR\"", "", 31},
+        {"string temporary", "t$" + t, "(+ f " + t + " $2 \"x\") ", 33},
+        {"LEFT$ of a variable", "LEFT$($4, #5)", "", 253},
+        {"CHR$ of a variable", "CHR$(%24)", "", 253},
+        {"MID$ of a variable", "MID$($1, #2, #3)", "", 253},
+    };
+    for (Operand const& e : elements_of(string_kind, slot)) v.push_back(e);
+    return v;
+}
+
+std::vector<Operand> text_partners(int slot) {
+    std::vector<Operand> v = texts(slot);
+    v.resize(6);
+    v.push_back(element(string_kind, 1, sub_int_var, slot, 2));
+    v.push_back(element(string_kind, 2, sub_mixed, slot, 9));
+    return v;
+}
+
+// Each operand of `all` beside each of `partners`, on both sides, each pair once.
+template <typename F>
+void pairs(std::vector<Operand> const& all_left, std::vector<Operand> const& partners_left,
+           std::vector<Operand> const& all_right, std::vector<Operand> const& partners_right, F each) {
+    std::set<std::string> seen;
+    auto once = [&](Operand const& l, Operand const& r) {
+        if (seen.insert(l.text + " " + r.text).second) each(l, r);
+    };
+    for (Operand const& l : all_left)
+        for (Operand const& r : partners_right) once(l, r);
+    for (Operand const& l : partners_left)
+        for (Operand const& r : all_right) once(l, r);
+}
+
+// ---- the model of a numeric record's result
+
+// The result's kind always; its value when `known` (an error or a value beyond 64 bits
+// leaves it to the twins alone).
+struct Result {
+    bool integer;
+    double value;
+    bool known;
+};
+
+int16_t wrap16(double v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(std::trunc(v)))); }
+bool int_tag(int t) { return t == 6 || t == 7 || t == 8 || t == 34; }
+bool var_or_elem(int t) { return t == 6 || t == 7; }
+
+// The result of op on L and R by the rules of the records: integer mode and the floating
+// operators whose result is an integer (by the operands' tags) keep the low 16 bits.
+Result model(std::string const& op, bool integer_mode, Operand const& l, Operand const& r) {
+    double const L = integer_mode ? wrap16(l.value) : l.value, R = integer_mode ? wrap16(r.value) : r.value;
+    auto integer = [](double v) { return std::fabs(v) < 9e18 ? Result{true, double(wrap16(v)), true} : Result{true, 0, false}; };
+    auto real = [](double v) { return Result{false, v, true}; };
+    auto compare = [](bool b) { return Result{true, b ? -1.0 : 0.0, true}; };
+    bool int_result = integer_mode;
+    if (op == "+") int_result = int_result || (int_tag(l.tag) && int_tag(r.tag));
+    if (op == "-") int_result = int_result || (var_or_elem(l.tag) && var_or_elem(r.tag));
+    if (op == "*") int_result = int_result || r.tag == 6 || (r.tag == 7 && l.tag == 7);
+    if (op == "/") int_result = int_result || (var_or_elem(l.tag) && var_or_elem(r.tag));
+    if (op == "+") return int_result ? integer(L + R) : real(L + R);
+    if (op == "-") return int_result ? integer(L - R) : real(L - R);
+    if (op == "*") return int_result ? integer(L * R) : real(L * R);
+    if (op == "/") {
+        if (R == 0) return {int_result, 0, false};  // error 1005: the twins alone
+        if (integer_mode) return integer(std::trunc(L / R));
+        return int_result ? integer(L / R) : real(L / R);
+    }
+    if (op == "\\") {
+        double const a = wrap16(L), b = wrap16(R);
+        return b == 0 ? Result{true, 0, false} : integer(std::trunc(a / b));
+    }
+    if (op == "^") return {integer_mode, 0, false};  // the mathematics library's errors: the twins alone
+    if (op == "<") return compare(L < R);
+    if (op == "=") return compare(L == R);
+    if (op == ">") return compare(L > R);
+    if (op == "<=") return compare(L <= R);
+    if (op == ">=") return compare(L >= R);
+    if (op == "<>") return compare(L != R);
+    if (op == "OR") return integer(wrap16(L) | wrap16(R));
+    return integer(wrap16(L) & wrap16(R));
+}
+
+// ---- programs
+
+struct Expectation {
+    bool integer;
+    int slot;
+    double value;
+};
+
+// One statement (or a few that belong together) of a program, named by its shapes.
+struct Case {
+    std::string shape;
+    std::string lines;
+    std::optional<Expectation> expect;  // a numeric record's result by the model
+};
+
+struct Program {
+    std::string name;
+    std::vector<Case> cases;
+    unsigned error = 0;  // the error the program ends with; 0: it runs to its end
+};
+
+std::string listing_of(std::vector<Case> const& cases) {
+    std::string s = storage();
+    for (Case const& c : cases) s += "; " + c.shape + "\n" + c.lines;
+    return s + "  END\n";
+}
+
+// Cuts `cases` into programs of at most `per_program` cases.
+void add_programs(std::vector<Program>& out, std::string const& name, std::vector<Case> const& cases, std::size_t per_program) {
+    for (std::size_t i = 0; i < cases.size(); i += per_program) {
+        Program p{name + " (part " + num(static_cast<long>(i / per_program + 1)) + ")", {}, 0};
+        for (std::size_t j = i; j < cases.size() && j < i + per_program; ++j) p.cases.push_back(cases[j]);
+        out.push_back(std::move(p));
+    }
+}
+
+std::string block(std::string const& prelude, std::string const& result) {
+    return prelude.empty() ? result : "{" + prelude + ": " + result + "}";
+}
+
+char const* const operators[] = {"+", "-", "*", "/", "\\", "^", "<", "=", ">", "<=", ">=", "<>", "OR", "AND"};
+constexpr std::size_t records_per_program = 88;  // result slots 0..87; 90..98 compute operands
+
+// Every record of operator op: the result into its own slot, then into a variable.
+std::vector<Case> record_cases(std::string const& op, bool integer_mode, bool every_shape) {
+    std::vector<Operand> const all_l = numbers(90, integer_mode), all_r = numbers(93, integer_mode);
+    std::vector<Operand> const part_l = number_partners(90, integer_mode), part_r = number_partners(93, integer_mode);
+    std::vector<Case> cases;
+    int k = 0;
+    auto each = [&](Operand const& l, Operand const& r) {
+        int const slot = k++ % static_cast<int>(records_per_program);
+        Result const m = model(op, integer_mode, l, r);
+        bool const integer = m.integer;
+        std::string const result = (integer ? "t%" : "t#") + num(slot);
+        std::string const target = (integer ? "%" : "!") + num(first_result + slot);
+        std::string const rec = "(" + op + (integer_mode ? " i " : " f ") + num(slot) + " " + l.text + " " + r.text + ") ";
+        Case c{std::string(integer_mode ? "integer" : "floating") + "-mode " + op + " of " + l.name + " and " + r.name,
+               "  LET {" + l.prelude + r.prelude + rec + ": " + result + "}, " + target + "\n", std::nullopt};
+        if (m.known) c.expect = Expectation{m.integer, slot, m.value};
+        cases.push_back(c);
+    };
+    if (every_shape) pairs(all_l, part_l, all_r, part_r, each);
+    else pairs(part_l, part_l, part_r, part_r, each);
+    return cases;
+}
+
+// String compares and concatenations, the results stored.
+std::vector<Case> text_cases(std::string const& op, bool every_shape) {
+    std::vector<Operand> const all_l = texts(90), all_r = texts(93), part_l = text_partners(90), part_r = text_partners(93);
+    std::vector<Case> cases;
+    int k = 0;
+    auto each = [&](Operand const& l, Operand const& r) {
+        int const slot = k++ % static_cast<int>(records_per_program);
+        bool const join = op == "+";
+        std::string const result = (join ? "t$" : "t%") + num(slot);
+        std::string const target = (join ? "$" : "%") + num(first_result + slot);
+        std::string const rec = "(" + op + " f " + num(slot) + " " + l.text + " " + r.text + ") ";
+        cases.push_back({"string " + op + " of " + l.name + " and " + r.name,
+                         "  LET {" + l.prelude + r.prelude + rec + ": " + result + "}, " + target + "\n", std::nullopt});
+    };
+    if (every_shape) pairs(all_l, part_l, all_r, part_r, each);
+    else pairs(part_l, part_l, part_r, part_r, each);
+    return cases;
+}
+
+// IF over compares of numbers and texts: a true condition sets the case's own variable.
+std::vector<Case> condition_cases() {
+    std::vector<Case> cases;
+    int k = 0;
+    auto each = [&](std::string const& op, Operand const& l, Operand const& r) {
+        std::string const skip = "C" + num(k);
+        cases.push_back({"IF " + op + " of " + l.name + " and " + r.name,
+                         "  IF {" + l.prelude + r.prelude + "(" + op + " f 0 " + l.text + " " + r.text + ") : t%0}, " + skip +
+                             "\n  LET #1, %" + num(first_result + k % 400) + "\n" + skip + ":\n",
+                         std::nullopt});
+        ++k;
+    };
+    for (char const* op : {"<", "=", ">="}) {
+        auto const numeric = [&](Operand const& l, Operand const& r) { each(op, l, r); };
+        pairs(numbers(90, false), {}, {}, number_partners(93, false), numeric);
+        pairs(texts(90), {}, {}, text_partners(93), numeric);
+    }
+    return cases;
+}
+
+// Sources whose stores hit the 16-bit wrap, the 32-bit wrap and the rounding to single.
+std::vector<Operand> store_sources(int slot) {
+    std::string const t = num(slot);
+    std::vector<Operand> v = plain_numbers(slot);
+    v.push_back({"double 40000.7", "t#" + t, "(+ f " + t + " #!40000.7 #0) ", 32});
+    v.push_back({"double just below 32768", "t#" + t, "(- f " + t + " #&32768 #!0.002) ", 32});
+    v.push_back({"double 4.9e9", "t#" + t, "(* f " + t + " #&70000 #&70000) ", 32});
+    v.push_back({"double 0.1", "t#" + t, "(/ f " + t + " #1 #10) ", 32});
+    v.push_back({"double -3.99", "t#" + t, "(- f " + t + " #0 #!3.99) ", 32});
+    v.push_back({"integer 32767 + 1", "t%" + t, "(+ i " + t + " #32767 #1) ", 34});
+    return v;
+}
+
+// A store of `source` into `target`; an element target is read back into a variable of its
+// kind, so that a later store into the same element does not hide the value.
+Case store_case(Operand const& source, Operand const& target, int k) {
+    std::string lines = "  LET " + block(source.prelude, source.text) + ", " + block(target.prelude, target.text) + "\n";
+    if (target.position >= 0) {
+        Operand const again = element(target.kind, target.dims, sub_constant, 0, target.position);
+        lines += "  LET " + again.text + ", " + sigils[target.kind] + num(first_result + 400 + k % 400) + "\n";
+    }
+    return {"store of " + source.name + " into " + target.name, lines, std::nullopt};
+}
+
+std::vector<Case> numeric_store_cases() {
+    std::vector<Operand> targets;
+    for (int k = int_kind; k <= single_kind; ++k)
+        for (Operand const& e : elements_of(Kind(k), 96)) targets.push_back(e);
+    std::vector<Operand> const sources = store_sources(90);
+    std::vector<Operand> all_sources = numbers(90, false);
+    all_sources.insert(all_sources.end(), sources.begin() + 8, sources.end());
+    std::vector<Case> cases;
+    int k = 0;
+    // Every source into a variable of each kind and into a 1-D element of each kind.
+    for (Operand const& s : all_sources) {
+        for (int kind = int_kind; kind <= single_kind; ++kind) {
+            cases.push_back(store_case(s, variable(Kind(kind), first_result + k % 400), k));
+            ++k;
+            cases.push_back(store_case(s, element(Kind(kind), 1, sub_int_var, 96, 4), k++));
+        }
+    }
+    // The wrapping and rounding sources into every element target.
+    for (Operand const& s : sources)
+        for (Operand const& t : targets) cases.push_back(store_case(s, t, k++));
+    return cases;
+}
+
+std::vector<Case> string_store_cases() {
+    std::vector<Operand> const sources = texts(90);
+    std::vector<Operand> const targets = elements_of(string_kind, 96);
+    std::vector<Case> cases;
+    int k = 0;
+    for (Operand const& s : sources) {
+        cases.push_back(store_case(s, variable(string_kind, first_result + k % 400), k));
+        ++k;
+        cases.push_back(store_case(s, element(string_kind, 1, sub_int_var, 96, 5), k++));
+    }
+    for (Operand const& s : text_partners(90))
+        for (Operand const& t : targets) cases.push_back(store_case(s, t, k++));
+    // A$ = A$ + X, twice, over a text that starts short and one that takes a chain.
+    for (Operand const& x : texts(90)) {
+        std::string const v = "$" + num(first_result + k % 400);
+        std::string const join = "  LET {" + x.prelude + "(+ f 0 " + v + " " + x.text + ") : t$0}, " + v + "\n";
+        cases.push_back({"A$ = A$ + " + x.name, "  LET \"ab\", " + v + "\n" + join + join + join, std::nullopt});
+        ++k;
+    }
+    return cases;
+}
+
+// FOR over every kind of loop variable, with integer, single, negative and computed
+// headings; the body adds the loop variable up and counts the passes.
+std::vector<Case> loop_cases() {
+    struct Heading {
+        char const* name;
+        char const* start;
+        char const* limit;
+        char const* step;
+    } const headings[] = {
+        {"1 TO 4", "#1", "#4", "#1"},
+        {"0.5 TO 2.5 STEP 1.5", "#!0.5", "#!2.5", "#!1.5"},
+        {"4 TO 1 STEP -1", "#4", "#1", "#-1"},
+        {"2.5 TO 2 (no pass)", "#!2.5", "#2", "#1"},
+        {"variables 1 TO 5 STEP 2", "%21", "&25", "#2"},
+        {"computed 1 TO 5", "{(+ i 0 %21 #0) : t%0}", "{(* f 0 !1 #2) : t#0}", "#1"},
+    };
+    std::vector<Operand> vars = {variable(int_kind, 3), variable(long_kind, 3), variable(single_kind, 3)};
+    for (int k = int_kind; k <= single_kind; ++k)
+        for (Operand const& e : elements_of(Kind(k), 96)) vars.push_back(e);
+    std::vector<Case> cases;
+    int k = 0;
+    for (Heading const& h : headings)
+        for (Operand const& v : vars) {
+            std::string const end = "F" + num(k), sum = "!" + num(first_result + k % 400), count = "%" + num(first_result + k % 400);
+            std::string lines;
+            if (!v.prelude.empty()) lines += "  LET {" + v.prelude + ": #0}, %99\n";  // subscripts held in temporaries
+            lines += "  FOR " + std::string(h.start) + ", " + h.limit + ", " + h.step + ", " + v.text + ", " + end + "\n";
+            lines += "  LET {(+ f 1 " + sum + " " + v.text + ") : t#1}, " + sum + "\n";
+            lines += "  LET {(+ i 1 " + count + " #1) : t%1}, " + count + "\n  NEXT\n" + end + ":\n";
+            lines += "  LET " + v.text + ", " + sigils[v.kind] + num(first_result + 400 + k % 400) + "\n";
+            cases.push_back({"FOR " + std::string(h.name) + " over " + v.name, lines, std::nullopt});
+            ++k;
+        }
+    return cases;
+}
+
+// Each position of an element in a statement: a function of the element's text and prelude
+// giving the statement.
+struct Position {
+    char const* name;
+    bool numeric;
+    std::function<std::string(Operand const&)> statement;
+};
+
+std::vector<Position> positions() {
+    return {
+        {"source of a store", true, [](Operand const& e) { return "  LET " + block(e.prelude, e.text) + ", !100\n"; }},
+        {"target of a store", true, [](Operand const& e) { return "  LET #!2.5, " + block(e.prelude, e.text) + "\n"; }},
+        {"left of a floating record", true,
+         [](Operand const& e) { return "  LET {" + e.prelude + "(* f 0 " + e.text + " %1) : t#0}, !100\n"; }},
+        {"right of a floating record", true,
+         [](Operand const& e) { return "  LET {" + e.prelude + "(+ f 0 %1 " + e.text + ") : t#0}, !100\n"; }},
+        {"right of an integer record", true,
+         [](Operand const& e) { return e.tag == 7 ? "  LET {" + e.prelude + "(* i 0 %1 " + e.text + ") : t%0}, %100\n" : ""; }},
+        {"condition", true,
+         [](Operand const& e) { return "  IF {" + e.prelude + "(< f 0 " + e.text + " #1) : t%0}, E\n  LET #1, %101\nE:\n"; }},
+        {"FOR variable", true,
+         [](Operand const& e) {
+             return "  LET {" + e.prelude + ": #0}, %99\n  FOR #1, #2, #1, " + e.text + ", E\n  NEXT\nE:\n";
+         }},
+        {"subscript of another element", true,
+         [](Operand const& e) { return e.tag == 7 ? "  LET {" + e.prelude + ": %a0(" + e.text + ")}, %100\n" : ""; }},
+        {"string source", false, [](Operand const& e) { return "  LET " + block(e.prelude, e.text) + ", $100\n"; }},
+        {"string target", false, [](Operand const& e) { return "  LET $1, " + block(e.prelude, e.text) + "\n"; }},
+        {"string compare", false,
+         [](Operand const& e) { return "  LET {" + e.prelude + "(< f 0 $1 " + e.text + ") : t%0}, %100\n"; }},
+        {"concatenation", false,
+         [](Operand const& e) { return "  LET {" + e.prelude + "(+ f 0 " + e.text + " $1) : t$0}, $100\n"; }},
+    };
+}
+
+// An element with one subscript outside its bounds (above or below) or a wrong count of
+// subscripts, in every position, each case a program of its own: the errors end the run.
+std::vector<Program> error_programs() {
+    std::vector<Program> out;
+    int n = 0;
+    auto add = [&](Position const& at, Operand const& e, std::string const& what, unsigned error) {
+        std::string const s = at.statement(e);
+        if (s.empty()) return;
+        out.push_back({what + " as " + at.name, {{what + " as " + at.name, s + "  LET #7, %102\n", std::nullopt}}, error});
+    };
+    for (Position const& at : positions())
+        for (int k = int_kind; k <= string_kind; ++k) {
+            if ((k == string_kind) == at.numeric) continue;
+            for (int d = 1; d <= 3; ++d) {
+                // The last subscript one past its bound, written in a shape that cycles.
+                SubscriptShape const shapes[] = {sub_constant, sub_int_var, sub_int_temp, sub_int_element, sub_double_below};
+                SubscriptShape const shape = shapes[n++ % 5];
+                Operand e = element(Kind(k), d, sub_constant, 96, 0);
+                std::string prelude;
+                std::string subs;
+                for (int i = 0; i < d; ++i) {
+                    int const v = i == d - 1 ? uppers[d - 1][i] + 1 : 0;
+                    subs += (i ? ", " : "") + subscript(i == d - 1 ? shape : sub_constant, v, 96 + i, prelude);
+                }
+                e.text = array_name(Kind(k), d) + "(" + subs + ")";
+                e.prelude = prelude;
+                add(at, e, std::string(kind_names[k]) + " element, " + num(d) + " dimensions, the last subscript (" +
+                               subscript_names[shape] + ") one past its bound",
+                    531);
+                e.text = array_name(Kind(k), d) + "(" + std::string(d > 1 ? "#0, " : "") + "%35" + (d > 2 ? ", #0" : "") + ")";
+                e.prelude = "";
+                add(at, e, std::string(kind_names[k]) + " element, " + num(d) + " dimensions, subscript -1", 531);
+                e.text = array_name(Kind(k), d) + "(#0" + std::string(d == 2 ? "" : ", #0") + ")";
+                add(at, e, std::string(kind_names[k]) + " element, " + num(d) + " dimensions, " + (d == 2 ? "one subscript" : "two subscripts"),
+                    523);
+            }
+        }
+    return out;
+}
+
+// ---- running
+
+enum Family { arithmetic, integer_records, strings, conditions, stores, loops, errors };
+
+bool among(std::string const& op, std::initializer_list<char const*> ops) {
+    for (char const* o : ops)
+        if (op == o) return true;
+    return false;
+}
+
+std::vector<Program> programs_of(Family f) {
+    std::vector<Program> out;
+    switch (f) {
+    case arithmetic:
+        // Every shape with * (whose integer rule looks at both tags), + and <; the rest of
+        // the operators over the partners.
+        for (char const* op : operators) {
+            bool const every = among(op, {"*", "+", "<"});
+            add_programs(out, std::string("floating ") + op, record_cases(op, false, every), records_per_program);
+        }
+        break;
+    case integer_records:
+        for (char const* op : operators) {
+            bool const every = among(op, {"+", "-", "*", "/", "\\", "<"});
+            add_programs(out, std::string("integer ") + op, record_cases(op, true, every), records_per_program);
+        }
+        break;
+    case strings:
+        for (char const* op : {"+", "<", "=", ">", "<=", ">=", "<>"}) {
+            bool const every = among(op, {"+", "<", "="});
+            add_programs(out, std::string("string ") + op, text_cases(op, every), records_per_program);
+        }
+        break;
+    case conditions: add_programs(out, "conditions", condition_cases(), 400); break;
+    case stores:
+        add_programs(out, "numeric stores", numeric_store_cases(), 400);
+        add_programs(out, "string stores", string_store_cases(), 400);
+        break;
+    case loops: add_programs(out, "FOR/NEXT", loop_cases(), 120); break;
+    case errors: out = error_programs(); break;
+    }
+    return out;
+}
+
+char const* flavour_name(FlavourKind f) { return f == FlavourKind::dos ? "dos" : "windows"; }
+
+// The cases of a program that differ when run alone, named by their shapes; when none does,
+// the case that the shortest differing start of the program ends with (its difference needs
+// what the cases before it left, such as an old chain).
+std::string cases_that_differ(Program const& p, FlavourKind flavour) {
+    auto differs = [&](std::vector<Case> const& cases) { return twin_difference(run_every_way(listing_of(cases), flavour)); };
+    std::string named;
+    int found = 0;
+    for (Case const& c : p.cases) {
+        std::string const d = differs({c});
+        if (d.empty()) continue;
+        named += "\n  " + c.shape + ": " + d + "\n" + c.lines;
+        if (++found == 5) return named;
+    }
+    if (found > 0) return named;
+    std::size_t lo = 1, hi = p.cases.size();  // the whole program differs
+    while (lo < hi) {
+        std::size_t const mid = (lo + hi) / 2;
+        if (differs({p.cases.begin(), p.cases.begin() + static_cast<long>(mid)}).empty()) lo = mid + 1;
+        else hi = mid;
+    }
+    std::vector<Case> const start(p.cases.begin(), p.cases.begin() + static_cast<long>(hi));
+    std::string const d = differs(start);
+    if (d.empty()) return "\n  (no case differs alone, nor any start of the program)";
+    Case const& c = start.back();
+    return "\n  " + c.shape + ", after the " + num(static_cast<long>(hi - 1)) + " cases before it: " + d + "\n" + c.lines;
+}
+
+// The model's results against the reference run.
+std::string model_differences(Program const& p, InProcess const& reference) {
+    std::string named;
+    int found = 0;
+    for (Case const& c : p.cases) {
+        if (!c.expect) continue;
+        Expectation const& e = *c.expect;
+        double const got = e.integer ? reference.rt.istatementarea[e.slot] : reference.rt.statementarea[e.slot];
+        if (got == e.value || (std::isnan(got) && std::isnan(e.value))) continue;
+        named += "\n  " + c.shape + ": the result rules give " + (e.integer ? "the integer " : "the double ") +
+                 twin_detail::number(e.value) + ", the byte path left " + twin_detail::number(got) + "\n" + c.lines;
+        if (++found == 5) break;
+    }
+    return named;
+}
+
+// A family, or one part of a large one: the parts run side by side under ctest.
+struct Part {
+    Family family;
+    int part;
+    int parts;
+};
+
+class ShapeMatrixTwin : public testing::TestWithParam<Part> {};
+
+TEST_P(ShapeMatrixTwin, EveryWayEndsTheSame) {
+    Part const part = GetParam();
+    std::vector<Program> programs;
+    std::vector<Program> const all = programs_of(part.family);
+    for (std::size_t i = part.part; i < all.size(); i += part.parts) programs.push_back(all[i]);
+    ASSERT_FALSE(programs.empty());
+    for (Program const& p : programs) {
+        std::string const listing = listing_of(p.cases);
+        try {
+            (void)kqasm::assemble(listing);
+        } catch (kqasm::AsmError const& e) {
+            FAIL() << p.name << ": line " << e.line << ": " << e.message << "\n" << listing;
+        }
+        for (FlavourKind flavour : {FlavourKind::dos, FlavourKind::windows}) {
+            auto const runs = run_every_way(listing, flavour);
+            InProcess const& reference = *runs[0];
+            ASSERT_NE(reference.end, RunEnd::load_error) << p.name << " does not load\n" << listing;
+            ASSERT_NE(reference.end, RunEnd::abort) << p.name << " ran away\n" << listing;
+            EXPECT_EQ(reference.end, p.error == 0 ? RunEnd::normal : RunEnd::run_error) << p.name;
+            EXPECT_EQ(reference.number, p.error) << p.name;
+            std::string const d = twin_difference(runs);
+            EXPECT_TRUE(d.empty()) << p.name << ", " << flavour_name(flavour) << ": " << d << cases_that_differ(p, flavour);
+            std::string const m = model_differences(p, reference);
+            EXPECT_TRUE(m.empty()) << p.name << ", " << flavour_name(flavour) << ":" << m;
+            if ((!d.empty() || !m.empty()) && !std::getenv("KQ_SHAPE_ALL")) return;  // one program's report is enough to read
+        }
+    }
+}
+
+std::string part_name(testing::TestParamInfo<Part> const& info) {
+    char const* const names[] = {"FloatingRecords", "IntegerRecords", "Strings", "Conditions", "Stores", "Loops", "SubscriptErrors"};
+    Part const& p = info.param;
+    return names[p.family] + (p.parts > 1 ? std::to_string(p.part + 1) : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ShapeMatrixTwin,
+                         testing::Values(Part{arithmetic, 0, 4}, Part{arithmetic, 1, 4}, Part{arithmetic, 2, 4},
+                                         Part{arithmetic, 3, 4}, Part{integer_records, 0, 2}, Part{integer_records, 1, 2},
+                                         Part{strings, 0, 1}, Part{conditions, 0, 1}, Part{stores, 0, 1}, Part{loops, 0, 1},
+                                         Part{errors, 0, 2}, Part{errors, 1, 2}),
+                         part_name);
+
+}  // namespace
