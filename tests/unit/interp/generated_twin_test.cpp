@@ -1,7 +1,8 @@
-// Generated programs over the language core run with the statement plans and decoded blocks,
-// and on the byte path alone (also with the stores over old chains off), in both flavours:
-// each way must end the same, with the same error number and position, the same variables,
-// descriptors, string text area, array storage and screen.
+// Generated programs over the language core run every way (tests/support/twin_runs.h: the
+// byte path with plain stores as the reference, the byte path, the statement plans and
+// decoded blocks, and those with plain stores) in both flavours: each way must end the same,
+// with the same error number and position, the same variables, temporaries, descriptors,
+// string text area, array storage and screen.
 //
 // KQ_GENERATED_SEEDS=N runs N seeds (default 400, in 8 parts that ctest runs side by side),
 // KQ_GENERATED_FIRST=S starts at seed S (default 1); a failing seed's listing is printed,
@@ -18,8 +19,8 @@
 #include <vector>
 
 #include "present/screen_dump.h"
-#include "tests/support/in_process.h"
 #include "tests/support/program_generator.h"
+#include "tests/support/twin_runs.h"
 
 namespace {
 
@@ -28,39 +29,10 @@ uint32_t from_environment(char const* name, uint32_t fallback) {
     return value != nullptr && *value != 0 ? static_cast<uint32_t>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-struct Way {
-    char const* name;
-    bool decoding;
-    bool in_place;
-};
-Way const ways[] = {{"plans", true, true}, {"byte path", false, true}, {"byte path, plain stores", false, false}};
-
-// Bitwise, so that a NaN equals itself and -0 differs from 0.
-template <typename T>
-bool same_bytes(std::vector<T> const& a, std::vector<T> const& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-// What differs between two runs of the same program, or "" when nothing does.
+// The screen as well as the state twin_runs.h compares, or "" when nothing differs.
 std::string difference(InProcess& a, InProcess& b) {
-    Runtime const& x = a.rt;
-    Runtime const& y = b.rt;
-    if (a.end != b.end) return "end";
-    if (a.number != b.number) return "error number " + std::to_string(a.number) + " / " + std::to_string(b.number);
-    if (a.position != b.position)
-        return "error position " + std::to_string(a.position) + " / " + std::to_string(b.position);
-    if (!same_bytes(x.runtimeintvars, y.runtimeintvars)) return "integer variables";
-    if (!same_bytes(x.runtimelongvars, y.runtimelongvars)) return "long variables";
-    if (!same_bytes(x.runtimedvars, y.runtimedvars)) return "single variables";
-    if (x.svindex != y.svindex) return "string descriptors";
-    if (x.ssvindex != y.ssvindex) return "string temporaries";
-    if (x.svdata != y.svdata) {
-        std::size_t at = 0;
-        while (at < x.svdata.size() && at < y.svdata.size() && x.svdata[at] == y.svdata[at]) ++at;
-        return "string text area from byte " + std::to_string(at);
-    }
-    if (x.freespace != y.freespace) return "array storage";
-    if (x.firstemptyblock != y.firstemptyblock) return "firstemptyblock";
+    std::string const d = state_difference(a, b);
+    if (!d.empty()) return d;
     if (screen_text(a.dos.text().screen) != screen_text(b.dos.text().screen)) return "screen";
     return "";
 }
@@ -86,22 +58,16 @@ TEST_P(GeneratedTwin, EveryWayEndsTheSame) {
             seed = first + seeds - 1;
         }
         for (FlavourKind flavour : {FlavourKind::dos, FlavourKind::windows}) {
-            std::vector<std::unique_ptr<InProcess>> runs;
-            for (Way const& way : ways) {
-                runs.push_back(std::make_unique<InProcess>(flavour));
-                InProcess& p = *runs.back();
-                ASSERT_TRUE(p.load_listing(listing)) << "seed " << seed << "\n" << listing;
-                p.rt.exprcache.decoding = way.decoding;
-                p.rt.rewrite_in_place = way.in_place;
-                p.rt.poll_budget = 1000000;  // a safety net: the programs end long before
-                p.run();
-                ASSERT_NE(p.end, RunEnd::abort) << "seed " << seed << " ran away\n" << listing;
+            auto const runs = run_every_way(listing, flavour);
+            for (auto const& p : runs) {
+                ASSERT_NE(p->end, RunEnd::load_error) << "seed " << seed << "\n" << listing;
+                ASSERT_NE(p->end, RunEnd::abort) << "seed " << seed << " ran away\n" << listing;
             }
             if (runs[0]->end == RunEnd::normal) ++normal_ends;
             for (std::size_t i = 1; i < runs.size(); ++i) {
                 std::string const diff = difference(*runs[0], *runs[i]);
                 ASSERT_EQ(diff, "") << "seed " << seed << ", " << (flavour == FlavourKind::dos ? "dos" : "windows")
-                                    << ", " << ways[i].name << " differs from the plans\n"
+                                    << ", " << twin_ways[i].name << " differs from the " << twin_ways[0].name << "\n"
                                     << listing;
             }
         }
