@@ -12,6 +12,7 @@
 #include "core/builtins/scratch.h"
 #include "core/files/files.h"
 #include "core/interp/handlers.h"
+#include "core/interp/operand_resolver.h"
 #include "core/store/arrays.h"
 #include "core/store/nested_operand.h"
 #include "core/store/string_heap.h"
@@ -22,19 +23,13 @@ namespace {
 constexpr uint8_t field_assignment = 252;
 constexpr uint16_t mid_statement = 104;
 
-int16_t& int_var(Runtime& rt, uint16_t index) {
-    if (index >= rt.runtimeintvars.size()) fatal_error(rt, err::bad_variable_index);
-    return rt.runtimeintvars[index];
-}
-
-float& single_var(Runtime& rt, uint16_t index) {
-    if (index >= rt.runtimedvars.size()) fatal_error(rt, err::bad_variable_index);
-    return rt.runtimedvars[index];
-}
-
-int32_t& long_var(Runtime& rt, uint16_t index) {
-    if (index >= rt.runtimelongvars.size()) fatal_error(rt, err::bad_variable_index);
-    return rt.runtimelongvars[index];
+// The numeric variable of tag Tag a target names (T its storage type); an index outside the table
+// ends the run.
+template <uint8_t Tag, typename T>
+[[gnu::always_inline]] inline T& variable(Runtime& rt, uint16_t index) {
+    PlainOperand o;
+    (void)resolve_plain_of<Tag>(rt, index, o);
+    return *static_cast<T*>(located(rt, o));
 }
 
 // The typed store rules, written once for the byte path and every decoded store: what a
@@ -75,9 +70,9 @@ template <uint8_t Target>
 template <typename Value>
 void store_number(Runtime& rt, uint8_t td, uint16_t index, Value v) {
     switch (td) {
-    case tag::int_var: int_var(rt, index) = stored<tag::int_var>(v); return;
-    case tag::single_var: single_var(rt, index) = stored<tag::single_var>(v); return;
-    case tag::long_var: long_var(rt, index) = stored<tag::long_var>(v); return;
+    case tag::int_var: variable<tag::int_var, int16_t>(rt, index) = stored<tag::int_var>(v); return;
+    case tag::single_var: variable<tag::single_var, float>(rt, index) = stored<tag::single_var>(v); return;
+    case tag::long_var: variable<tag::long_var, int32_t>(rt, index) = stored<tag::long_var>(v); return;
     case tag::int_elem: write_int_element(rt, pointtoarrayelement(rt, td, index), stored<tag::int_elem>(v)); return;
     case tag::single_elem: {
         uint32_t const at = pointtoarrayelement(rt, td, index);
@@ -291,21 +286,12 @@ bool decode_assignment(Runtime& rt, uint16_t at, FastAssignment& out) {
         choose_store(out);
         return true;
     }
-    switch (out.target_tag) {
-    case tag::int_var:
-        if (id >= rt.runtimeintvars.size()) return false;
-        out.target = &rt.runtimeintvars[id];
-        break;
-    case tag::single_var:
-        if (id >= rt.runtimedvars.size()) return false;
-        out.target = &rt.runtimedvars[id];
-        break;
-    case tag::long_var:
-        if (id >= rt.runtimelongvars.size()) return false;
-        out.target = &rt.runtimelongvars[id];
-        break;
-    default: return false;
-    }
+    // A variable outside its table is left to the byte path, which raises the error.
+    if (out.target_tag != tag::int_var && out.target_tag != tag::single_var && out.target_tag != tag::long_var) return false;
+    PlainOperand target{};
+    (void)resolve_plain(rt, out.target_tag, id, target);
+    if (target.at == nullptr) return false;
+    out.target = target.at;
     out.end = static_cast<uint16_t>(p + 3);
     choose_store(out);
     return true;

@@ -10,6 +10,7 @@
 #include "core/interp/errors.h"
 #include "core/interp/decoded/expression_cache.h"
 #include "core/interp/functions.h"
+#include "core/interp/operand_resolver.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
 #include "core/store/compare.h"
@@ -43,21 +44,19 @@ inline double& double_result(Runtime& rt, uint8_t r) {
 inline void fetch_int(Runtime& rt, int16_t& value) {
     uint8_t t = code::byte(rt);
     uint16_t index = code::word(rt);
+    PlainOperand o;
     switch (t) {
     case tag::int_var:
-        if (index >= rt.runtimeintvars.size()) [[unlikely]]
-            fatal_error(rt, err::bad_variable_index);
-        value = rt.runtimeintvars[index];
+        (void)resolve_plain_of<tag::int_var>(rt, index, o);
+        value = *static_cast<int16_t const*>(located(rt, o));
         break;
     case tag::int_const:
-        if (index >= rt.runtimeintc.size()) [[unlikely]]
-            fatal_error(rt, err::bad_constant_index);
-        value = rt.runtimeintc[index];
+        (void)resolve_plain_of<tag::int_const>(rt, index, o);
+        value = *static_cast<int16_t const*>(located(rt, o));
         break;
     case tag::int_temp:
-        if (index >= InterpState::numeric_temporaries) [[unlikely]]
-            fatal_error(rt, err::bad_temporary_index);
-        value = rt.istatementarea[index];
+        (void)resolve_plain_of<tag::int_temp>(rt, index, o);
+        value = *static_cast<int16_t const*>(located(rt, o));
         break;
     case tag::int_elem: value = static_cast<int16_t>(getdata(rt, t, index, nullptr)); break;
     default: break;
@@ -124,32 +123,11 @@ inline void fetch_float(Runtime& rt, Side& s, Text& buffer) {
     s.index = code::word(rt);
     s.string = false;
     s.text = nullptr;
+    if (PlainOperand o; resolve_plain(rt, s.tag, s.index, o)) {
+        s.value = plain_value(o.kind, located(rt, o));
+        return;
+    }
     switch (s.tag) {
-    case tag::single_var:
-        if (s.index >= rt.runtimedvars.size()) [[unlikely]]
-            fatal_error(rt, err::bad_variable_index);
-        s.value = rt.runtimedvars[s.index];
-        return;
-    case tag::single_const:
-        if (s.index >= rt.runtimefloatc.size()) [[unlikely]]
-            fatal_error(rt, err::bad_constant_index);
-        s.value = rt.runtimefloatc[s.index];
-        return;
-    case tag::int_const:
-        if (s.index >= rt.runtimeintc.size()) [[unlikely]]
-            fatal_error(rt, err::bad_constant_index);
-        s.value = rt.runtimeintc[s.index];
-        return;
-    case tag::int_temp:
-        if (s.index >= InterpState::numeric_temporaries) [[unlikely]]
-            fatal_error(rt, err::bad_temporary_index);
-        s.value = rt.istatementarea[s.index];
-        return;
-    case tag::double_temp:
-        if (s.index >= InterpState::numeric_temporaries) [[unlikely]]
-            fatal_error(rt, err::bad_temporary_index);
-        s.value = rt.statementarea[s.index];
-        return;
     case tag::string_var:
     case tag::string_temp:
     case tag::string_literal:
@@ -775,17 +753,11 @@ void skip_or_evaluate(Runtime& rt) {
 int16_t getintresult(Runtime& rt) {
     uint8_t t = code::byte(rt);
     uint16_t index = code::word(rt);
+    if (PlainOperand o; resolve_plain(rt, t, index, o)) {
+        void const* at = located(rt, o);
+        return o.kind == OperandKind::int16 ? *static_cast<int16_t const*>(at) : to_int16(plain_value(o.kind, at));
+    }
     switch (t) {
-    case tag::int_temp:
-        // The common case, a condition or count computed by the block's last record.
-        if (index >= InterpState::numeric_temporaries) [[unlikely]]
-            fatal_error(rt, err::bad_temporary_index);
-        return rt.istatementarea[index];
-    case tag::int_const:
-    case tag::int_var: return static_cast<int16_t>(getdata(rt, t, index, nullptr));
-    case tag::single_const:
-    case tag::single_var:
-    case tag::double_temp: return to_int16(getdata(rt, t, index, nullptr));
     case tag::string_var:
     case tag::string_literal: return 0;
     case tag::string_elem: (void)pointtoarrayelement(rt, t, index); return 0;

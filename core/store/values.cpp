@@ -8,6 +8,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/handlers.h"
+#include "core/interp/operand_resolver.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
 #include "core/store/nested_operand.h"
@@ -26,17 +27,6 @@ void Text::append(uint8_t const* p, uint32_t n) {
 }
 
 namespace {
-
-template <typename T>
-T& checked(Runtime& rt, std::vector<T>& table, uint16_t index, unsigned error) {
-    if (index >= table.size()) fatal_error(rt, error);
-    return table[index];
-}
-
-unsigned temp_index(Runtime& rt, uint16_t index) {
-    if (index >= InterpState::numeric_temporaries) fatal_error(rt, err::bad_temporary_index);
-    return index;
-}
 
 int16_t read_i16(Runtime const& rt, uint32_t at) {
     return static_cast<int16_t>(rt.freespace[at] | rt.freespace[at + 1] << 8);
@@ -92,13 +82,8 @@ void write_long_element(Runtime& rt, uint32_t at, int32_t v) { write_u32(rt, at,
 
 double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sarraye) {
     if (text != nullptr) text->len = 0;
+    if (PlainOperand o; resolve_plain(rt, t, index, o)) return plain_value(o.kind, located(rt, o));
     switch (t) {
-    case tag::single_const: return checked(rt, rt.runtimefloatc, index, err::bad_constant_index);
-    case tag::int_const: return checked(rt, rt.runtimeintc, index, err::bad_constant_index);
-    case tag::long_const: return checked(rt, rt.runtimelongc, index, err::bad_constant_index);
-    case tag::single_var: return checked(rt, rt.runtimedvars, index, err::bad_variable_index);
-    case tag::int_var: return checked(rt, rt.runtimeintvars, index, err::bad_variable_index);
-    case tag::long_var: return checked(rt, rt.runtimelongvars, index, err::bad_variable_index);
     case tag::single_elem:
     case tag::int_elem:
     case tag::long_elem: {
@@ -107,8 +92,6 @@ double getdata(Runtime& rt, uint8_t t, uint16_t index, Text* text, uint32_t* sar
         if (sarraye != nullptr) *sarraye = at;
         return read_numeric_element(rt, t, at);
     }
-    case tag::double_temp: return rt.statementarea[temp_index(rt, index)];
-    case tag::int_temp: return rt.istatementarea[temp_index(rt, index)];
     case tag::string_var: {
         if (text != nullptr) read_string_var(rt, index, *text, 516);
         else if (index >= rt.svindexmax) fatal_error(rt, err::bad_string_variable_read);
@@ -146,10 +129,20 @@ double getdata_next(Runtime& rt, Text* text, uint8_t* tag_out, uint16_t* index_o
 }
 
 void putdata(Runtime& rt, uint8_t t, uint16_t index, double value) {
+    PlainOperand o;
     switch (t) {
-    case tag::single_var: checked(rt, rt.runtimedvars, index, err::bad_variable_index) = static_cast<float>(value); break;
-    case tag::int_var: checked(rt, rt.runtimeintvars, index, err::bad_variable_index) = to_int16(value); break;
-    case tag::long_var: checked(rt, rt.runtimelongvars, index, err::bad_variable_index) = to_int32(value); break;
+    case tag::single_var:
+        (void)resolve_plain_of<tag::single_var>(rt, index, o);
+        *static_cast<float*>(located(rt, o)) = static_cast<float>(value);
+        break;
+    case tag::int_var:
+        (void)resolve_plain_of<tag::int_var>(rt, index, o);
+        *static_cast<int16_t*>(located(rt, o)) = to_int16(value);
+        break;
+    case tag::long_var:
+        (void)resolve_plain_of<tag::long_var>(rt, index, o);
+        *static_cast<int32_t*>(located(rt, o)) = to_int32(value);
+        break;
     case tag::single_elem: {
         uint32_t at = pointtoarrayelement(rt, t, index);
         float f = static_cast<float>(value);

@@ -6,6 +6,7 @@
 #include "core/builtins/decoded_calls.h"
 #include "core/interp/functions.h"
 #include "core/interp/handlers.h"
+#include "core/interp/operand_resolver.h"
 #include "core/runtime.h"
 #include "core/store/values.h"
 
@@ -55,45 +56,12 @@ struct Peek {
 // A plain numeric operand whose storage can be pointed at. Index checks are made here,
 // once, exactly where the byte path would fail on every run.
 bool plain(Runtime& rt, uint8_t t, uint16_t index, bool integer_mode, OperandKind& kind, void const*& at) {
-    switch (t) {
-    case tag::int_var:
-        if (index >= rt.runtimeintvars.size()) return false;
-        kind = OperandKind::int16, at = &rt.runtimeintvars[index];
-        return true;
-    case tag::int_const:
-        if (index >= rt.runtimeintc.size()) return false;
-        kind = OperandKind::int16, at = &rt.runtimeintc[index];
-        return true;
-    case tag::int_temp:
-        if (index >= InterpState::numeric_temporaries) return false;
-        kind = OperandKind::int16, at = &rt.istatementarea[index];
-        return true;
-    default: break;
-    }
-    if (integer_mode) return false;
-    switch (t) {
-    case tag::single_var:
-        if (index >= rt.runtimedvars.size()) return false;
-        kind = OperandKind::single, at = &rt.runtimedvars[index];
-        return true;
-    case tag::single_const:
-        if (index >= rt.runtimefloatc.size()) return false;
-        kind = OperandKind::single, at = &rt.runtimefloatc[index];
-        return true;
-    case tag::double_temp:
-        if (index >= InterpState::numeric_temporaries) return false;
-        kind = OperandKind::real, at = &rt.statementarea[index];
-        return true;
-    case tag::long_var:
-        if (index >= rt.runtimelongvars.size()) return false;
-        kind = OperandKind::int32, at = &rt.runtimelongvars[index];
-        return true;
-    case tag::long_const:
-        if (index >= rt.runtimelongc.size()) return false;
-        kind = OperandKind::int32, at = &rt.runtimelongc[index];
-        return true;
-    default: return false;
-    }
+    PlainOperand o;
+    if (!resolve_plain(rt, t, index, o) || o.at == nullptr) return false;
+    if (integer_mode && o.kind != OperandKind::int16) return false;  // integer mode reads these as integers
+    kind = o.kind;
+    at = o.at;
+    return true;
 }
 
 struct FunctionArgs {

@@ -251,6 +251,43 @@ TEST(Evaluator, StringRecordsAmongDecodedRecordsKeepTheirOrderAndLengthsFollowTh
     EXPECT_EQ(p.singlevar(2), 2048.0f);  // a variable reads at most 2048 characters
 }
 
+TEST(Evaluator, PlainOperandsBeyondTheirTablesEndTheRunWithTheirNumberEveryWay) {
+    // Every plain numeric tag with an index past its table, as a floating-mode operand, an
+    // integer-mode operand (which reads only the integer tags), an assignment's source and
+    // target: the same number and position decoded and on the byte path.
+    struct Case {
+        char const* statement;
+        unsigned number;  // 0: the run ends normally
+    } const cases[] = {
+        {"LET {(+ f 0 @6:50 #1) : t#0}, !1", 528},  {"LET {(+ f 0 #1 @3:50) : t#0}, !1", 528},
+        {"LET {(+ f 0 @10:50 #1) : t#0}, !1", 528}, {"LET {(+ f 0 @8:50 #1) : t#0}, !1", 529},
+        {"LET {(+ f 0 @1:50 #1) : t#0}, !1", 529},  {"LET {(+ f 0 @12:50 #1) : t#0}, !1", 529},
+        {"LET {(+ f 0 @34:99 #1) : t#0}, !1", 534}, {"LET {(+ f 0 @32:99 #1) : t#0}, !1", 534},
+        {"LET {(+ i 0 @6:50 #1) : t%0}, %1", 528},  {"LET {(+ i 0 #1 @8:50) : t%0}, %1", 529},
+        {"LET {(+ i 0 @34:99 #1) : t%0}, %1", 534}, {"LET {(+ i 0 @3:50 #1) : t%0}, %1", 0},
+        {"LET @6:50, %1", 528},                     {"LET @1:50, !1", 529},
+        {"LET @12:50, &1", 529},                    {"LET @32:99, !1", 534},
+        {"LET #1, @6:50", 528},                     {"LET #!1.5, @3:50", 528},
+        {"LET #&7, @10:50", 528},                   {"IF @34:99, done\ndone:", 534},
+    };
+    for (auto const& c : cases) {
+        std::pair<unsigned, unsigned> ends[2];
+        for (bool decoding : {true, false}) {
+            InProcess p;
+            // Twice: the second pass runs what the first decoded.
+            ASSERT_TRUE(p.load_listing(std::string(".vars int=3 long=3 single=3\n  FOR #1, #2, #1, %2, out\n  ") +
+                                       c.statement + "\n  NEXT\nout:\n  END\n"))
+                << c.statement;
+            p.rt.exprcache.decoding = decoding;
+            p.run();
+            EXPECT_EQ(p.end, c.number == 0 ? RunEnd::normal : RunEnd::run_error) << c.statement;
+            EXPECT_EQ(p.number, c.number) << c.statement << (decoding ? ", decoded" : ", byte path");
+            ends[decoding ? 0 : 1] = {p.number, p.position};
+        }
+        EXPECT_EQ(ends[0], ends[1]) << c.statement;
+    }
+}
+
 TEST(Evaluator, AnErrorInAStringRecordOfADecodedBlockStopsWhereTheBytePathStops) {
     // The same failing concatenation in a block that is decoded, and in one that an integer
     // record with a string operand (after it) keeps on the byte path: a string temporary
