@@ -165,6 +165,38 @@ TEST(GuiGraphicsButtons, TextRowBelowAMiddleRowAboveTheButtonAndInverseColours) 
     EXPECT_TRUE(cell_shows(s.image, rom_font_8x16(), 2, 18, 'i', 0, rgb(4)));
 }
 
+TEST(GuiGraphicsButtons, ButtonsPartlyOrWhollyOffTheScreenDrawOnlyWhatShows) {
+    // Sizes and positions come from the program: every type at the edges, past them, with
+    // sizes of 0 and of 65535 (-1), in the 480- and 200-line modes. The run ends normally
+    // and what lies on the screen is drawn.
+    struct Place {
+        int x, y, w, h;
+    };
+    Place const places[] = {{-5, -5, 20, 20}, {630, 470, 40, 40}, {0, 0, -1, -1}, {-32768, -32768, -1, -1},
+                            {32767, 32767, 100, 100}, {10, 10, 0, 0}, {10, 10, 1, 1}, {10, 10, 3, 40}};
+    for (char const* mode : {"12", "2"}) {
+        std::string listing = "    SCREEN #" + std::string(mode) + ", #0, #0, #0\n";
+        int key = 65;
+        for (Place const& p : places)
+            for (int type = 1; type <= 8; ++type)
+                if (key < 65 + 20) listing += cbutton("Text", key++, type, p.x, p.y, p.w, p.h, 14, 1);
+        listing += "    CLS\n";
+        for (Place const& p : places)
+            for (int type = 1; type <= 8; ++type) {
+                listing += cbutton("Text", 65, type, p.x, p.y, p.w, p.h, 14, 1);
+                listing += "    BUTTON13 #65\n    BUTTON12 #65\n";
+            }
+        Shot s = run_shot(listing + cbutton("", 66, 1, -5, -5, 20, 20, 14, 1) + "    END\n");
+        ASSERT_EQ(s.run.result.exit_code, 0) << mode << s.run.result.stderr_text;
+        uint32_t const face = std::string(mode) == "2" ? 0xFFFFFFu : rgb(1);
+        // The last button covers -5..14 both ways, its frame on row and column 13.
+        EXPECT_EQ(s.image.at(0, 0), face) << mode;
+        EXPECT_EQ(s.image.at(12, 12), face) << mode;
+        EXPECT_EQ(s.image.at(14, 14), face) << mode;
+        EXPECT_EQ(s.image.at(15, 15), 0u) << mode;
+    }
+}
+
 TEST(GuiGraphicsButtons, DrawingLeavesTheProgramsColourAndFill) {
     // After the button, LINE ... BF without a colour fills in the program's colour (4), not
     // the button's face or text colour.
