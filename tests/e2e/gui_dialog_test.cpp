@@ -3,14 +3,9 @@
 // temporary directory mapped as C:.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "tests/e2e/gui_support.h"
 
 namespace {
-
-void touch(std::string const& path) { std::ofstream(path) << "x"; }
 
 // Frame at (5, 3), inside from (6, 4): the edit field's text on row 5 from column 9 (both
 // 0-based); Red on row 9 at column 8, Green on row 10, Bold at column 22, the list entries
@@ -37,12 +32,6 @@ std::string const spec_dialog = mouse_on +
                                 "    PRINT DIALOG$(#99)\n"
                                 "    END\n";
 
-std::string listing_dir() {
-    std::string dir = make_temp_dir();
-    for (char const* f : {"ONE.TXT", "TWO.TXT", "THREE.TXT", "SKIP.BIN"}) touch(dir + "/" + f);
-    return dir;
-}
-
 TEST(GuiDialog, DrawnWithItsControls) {
     ConsoleRun run = run_gui(spec_dialog, "", {}, listing_dir());
     EXPECT_EQ(run.result.exit_code, 130) << "the dialog waits and no more input can come";
@@ -61,20 +50,7 @@ TEST(GuiDialog, DrawnWithItsControls) {
 }
 
 TEST(GuiDialog, DrivenByKeys) {
-    struct Case {
-        char const* keys;
-        char const* edit;
-        char const* states;  // 20 21 23 30 1 2 and the unknown 99
-    };
-    Case const cases[] = {
-        {"{Enter}", "hello", "100010"},
-        {"XY{Right}{Right}{Del}{Backspace}{Enter}", "XYhlo", "100010"},
-        {"{Tab}{Tab} {Tab}{Tab} {Tab}{Tab}{Enter}", "hello", "010110"},
-        // Blue (23) is a group of its own; Bold toggled twice; then Cancel.
-        {"{Tab}{Tab}{Tab} {Tab}  {Tab}{Tab}{Tab}{Enter}", "hello", "101001"},
-        {"{Tab}{Esc}", "hello", "100000"},
-    };
-    for (auto const& c : cases) {
+    for (auto const& c : dialog_key_cases) {
         ConsoleRun run = run_gui(spec_dialog, c.keys, {}, listing_dir());
         ASSERT_EQ(run.result.exit_code, 0) << c.keys << run.result.stderr_text;
         EXPECT_EQ(run.rows[0], c.edit) << c.keys;
@@ -123,18 +99,6 @@ TEST(GuiDialog, ListScrollsWithKeysAndArrowCells) {
     EXPECT_EQ(clicks.result.exit_code, 130);
     EXPECT_EQ(clicks.rows[3].rfind("│  │F2.TXT    │", 0), 0u) << clicks.rows[3];
     EXPECT_EQ(clicks.rows[5].rfind("│  │F4.TXT    │", 0), 0u) << clicks.rows[5];
-}
-
-// The file dialogs over C: mapped to a temporary directory with README.TXT and the
-// subdirectories OTHER (empty) and SUB (NOTES.TXT, DATA.BIN).
-std::string file_dir() {
-    std::string dir = make_temp_dir();
-    std::filesystem::create_directories(dir + "/SUB");
-    std::filesystem::create_directories(dir + "/OTHER");
-    touch(dir + "/README.TXT");
-    touch(dir + "/SUB/NOTES.TXT");
-    touch(dir + "/SUB/DATA.BIN");
-    return dir;
 }
 
 std::string file_form(int opcode, std::string const& initial = "") {

@@ -50,8 +50,8 @@ TEST(GuiGraphicsMenus, BarAndAnOpenPullDown) {
     EXPECT_EQ(colour_at(run.shot, 300, 0), 15);
     EXPECT_EQ(colour_at(run.shot, 300, 15), 15);
     EXPECT_EQ(colour_at(run.shot, 300, 16), 0) << "the bar is one cell row high";
-    EXPECT_GT(count_in(run.shot, {0, 1, 31, 14}, 4), 20) << "File in the text colour";
-    EXPECT_GT(count_in(run.shot, {40, 1, 71, 14}, 4), 20) << "Edit in the text colour";
+    EXPECT_TRUE(shows_cells(run.shot, 0, 0, "File", 4, 16, true)) << "File in the text colour";
+    EXPECT_TRUE(shows_cells(run.shot, 0, 5, "Edit", 4, 16, true)) << "Edit in the text colour";
     // The File menu: pixels 0..48 across (the widest item, 4 cells, and two cells of edge),
     // rows 16..112 (five items and a row for the edge); edges one pixel inside in the text
     // colour, the inside in the back colour.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/graphics/colour_tables.h"
+#include "core/graphics/rom_fonts.h"
 #include "tests/e2e/gui_support.h"
 #include "tests/support/png_reader.h"
 
@@ -25,13 +26,13 @@ inline GraphicsRun run_graphics(std::string const& listing, std::string const& k
     return run;
 }
 
-// The colour number (0..15, default palette) a pixel shows; -1 for another colour or a
-// pixel off the picture.
+// The colour number (0..15, the default palette: the 350-line screen's registers select
+// from its 64 colours) a pixel shows; -1 for another colour or a pixel off the picture.
 inline int colour_at(ScreenImage const& shot, int x, int y) {
     if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return -1;
     uint32_t rgb = shot.at(x, y);
     for (int c = 0; c < 16; ++c) {
-        Rgb s = standard_rgb(c);
+        Rgb s = shot.height == 350 ? ega64_rgb(ega_default_register(c)) : standard_rgb(c);
         if (rgb == (uint32_t(s.r) << 16 | uint32_t(s.g) << 8 | s.b)) return c;
     }
     return -1;
@@ -52,4 +53,22 @@ inline std::string first_difference(ScreenImage const& a, ScreenImage const& b) 
         for (int x = 0; x < a.width; ++x)
             if (a.at(x, y) != b.at(x, y)) return "pixel " + std::to_string(x) + "," + std::to_string(y);
     return "";
+}
+
+// Whether the cells from (row, col) show `text` as the text writer draws it on a graphics
+// screen: the ROM font of the cell height, set bits in colour fg, clear bits in colour 0.
+// `inner_rows`: the top and bottom pixel rows of each cell are not looked at (the menu bar
+// draws its edges over them).
+inline bool shows_cells(ScreenImage const& shot, int row, int col, std::string const& text, int fg,
+                        int cell_height = 16, bool inner_rows = false) {
+    BitmapFont font = rom_font_for_cell(cell_height);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        uint8_t const* glyph = font.glyph(static_cast<uint8_t>(text[i]));
+        for (int y = inner_rows ? 1 : 0; y < font.height - (inner_rows ? 1 : 0); ++y)
+            for (int x = 0; x < 8; ++x) {
+                int want = (glyph[y] & (0x80 >> x)) ? fg : 0;
+                if (colour_at(shot, (col + static_cast<int>(i)) * 8 + x, row * cell_height + y) != want) return false;
+            }
+    }
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the GUI end-to-end tests: run a listing headless with scripted keys and mouse,
 // and build the listing lines the tests share.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,3 +54,40 @@ inline std::string const two_menus = "    MAINMENU \"&File\", \"&Edit\", \"\", \
                                       "    SUBMENU #2, \"Copy\", #67\n"
                                       "    SUBMENU #2, \"Paste\", #80\n"
                                       "    MENUITEM18 #71\n";
+
+// The dialog tests' directories: ONE.TXT, TWO.TXT, THREE.TXT and SKIP.BIN; for the file
+// dialogs README.TXT and the subdirectories OTHER (empty) and SUB (NOTES.TXT, DATA.BIN).
+inline void touch(std::string const& path) { std::ofstream(path) << "x"; }
+
+inline std::string listing_dir() {
+    std::string dir = make_temp_dir();
+    for (char const* f : {"ONE.TXT", "TWO.TXT", "THREE.TXT", "SKIP.BIN"}) touch(dir + "/" + f);
+    return dir;
+}
+
+inline std::string file_dir() {
+    std::string dir = make_temp_dir();
+    std::filesystem::create_directories(dir + "/SUB");
+    std::filesystem::create_directories(dir + "/OTHER");
+    touch(dir + "/README.TXT");
+    touch(dir + "/SUB/NOTES.TXT");
+    touch(dir + "/SUB/DATA.BIN");
+    return dir;
+}
+
+// Keys for the dialog of an edit field (10, "hello"), the option buttons Red (20, checked),
+// Green (21), Blue (23), the check box Bold (30), a file list, OK (1) and Cancel (2), in
+// that order; the edit text and the states DIALOG$ then gives for 20 21 23 30 1 2 and 99.
+struct DialogKeyCase {
+    char const* keys;
+    char const* edit;
+    char const* states;
+};
+inline DialogKeyCase const dialog_key_cases[] = {
+    {"{Enter}", "hello", "100010"},
+    {"XY{Right}{Right}{Del}{Backspace}{Enter}", "XYhlo", "100010"},
+    {"{Tab}{Tab} {Tab}{Tab} {Tab}{Tab}{Enter}", "hello", "010110"},
+    // Blue (23) is a group of its own; Bold toggled twice; then Cancel.
+    {"{Tab}{Tab}{Tab} {Tab}  {Tab}{Tab}{Tab}{Enter}", "hello", "101001"},
+    {"{Tab}{Esc}", "hello", "100000"},
+};
