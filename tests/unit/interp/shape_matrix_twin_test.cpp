@@ -346,17 +346,29 @@ Result model(std::string const& op, bool integer_mode, Operand const& l, Operand
 
 // ---- programs
 
+// Where the model's value of a case lies after the run, and the value.
+enum class Table { int_temp, double_temp, int_var, long_var, single_var };
 struct Expectation {
-    bool integer;
-    int slot;
+    Table table;
+    int index;
     double value;
 };
+
+double value_in(Runtime const& rt, Table t, int index) {
+    switch (t) {
+    case Table::int_temp: return rt.istatementarea[index];
+    case Table::double_temp: return rt.statementarea[index];
+    case Table::int_var: return rt.runtimeintvars[index];
+    case Table::long_var: return rt.runtimelongvars[index];
+    default: return rt.runtimedvars[index];
+    }
+}
 
 // One statement (or a few that belong together) of a program, named by its shapes.
 struct Case {
     std::string shape;
     std::string lines;
-    std::optional<Expectation> expect;  // a numeric record's result by the model
+    std::optional<Expectation> expect;  // a numeric record's result or a store by the model
 };
 
 struct Program {
@@ -402,7 +414,7 @@ std::vector<Case> record_cases(std::string const& op, bool integer_mode, bool ev
         std::string const rec = "(" + op + (integer_mode ? " i " : " f ") + num(slot) + " " + l.text + " " + r.text + ") ";
         Case c{std::string(integer_mode ? "integer" : "floating") + "-mode " + op + " of " + l.name + " and " + r.name,
                "  LET {" + l.prelude + r.prelude + rec + ": " + result + "}, " + target + "\n", std::nullopt};
-        if (m.known) c.expect = Expectation{m.integer, slot, m.value};
+        if (m.known) c.expect = Expectation{m.integer ? Table::int_temp : Table::double_temp, slot, m.value};
         cases.push_back(c);
     };
     if (every_shape) pairs(all_l, part_l, all_r, part_r, each);
@@ -453,24 +465,47 @@ std::vector<Case> condition_cases() {
 std::vector<Operand> store_sources(int slot) {
     std::string const t = num(slot);
     std::vector<Operand> v = plain_numbers(slot);
-    v.push_back({"double 40000.7", "t#" + t, "(+ f " + t + " #!40000.7 #0) ", 32});
-    v.push_back({"double just below 32768", "t#" + t, "(- f " + t + " #&32768 #!0.002) ", 32});
-    v.push_back({"double 4.9e9", "t#" + t, "(* f " + t + " #&70000 #&70000) ", 32});
-    v.push_back({"double 0.1", "t#" + t, "(/ f " + t + " #1 #10) ", 32});
-    v.push_back({"double -3.99", "t#" + t, "(- f " + t + " #0 #!3.99) ", 32});
-    v.push_back({"integer 32767 + 1", "t%" + t, "(+ i " + t + " #32767 #1) ", 34});
+    v.push_back({"double 40000.7", "t#" + t, "(+ f " + t + " #!40000.7 #0) ", 32, single_of("40000.7")});
+    v.push_back({"double just below 32768", "t#" + t, "(- f " + t + " #&32768 #!0.002) ", 32, 32768 - single_of("0.002")});
+    v.push_back({"double 4.9e9", "t#" + t, "(* f " + t + " #&70000 #&70000) ", 32, 70000.0 * 70000.0});
+    v.push_back({"double 0.1", "t#" + t, "(/ f " + t + " #1 #10) ", 32, 1.0 / 10});
+    v.push_back({"double -3.99", "t#" + t, "(- f " + t + " #0 #!3.99) ", 32, -single_of("3.99")});
+    v.push_back({"integer 32767 + 1", "t%" + t, "(+ i " + t + " #32767 #1) ", 34, -32768});
     return v;
+}
+
+int32_t wrap32(double v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(std::trunc(v)))); }
+
+// What a numeric target of kind k receives from `source` by the store rules: an integer
+// source (integer variables, constants, temporaries and elements) as it is; any other the
+// number truncated to the low 16 or 32 bits, into an integer element after the rounding to
+// single, or rounded to single.
+double stored_value(Operand const& source, Kind k, bool element) {
+    double const d = source.value;
+    if (int_tag(source.tag)) return d;
+    switch (k) {
+    case int_kind: return wrap16(element ? static_cast<double>(static_cast<float>(d)) : d);
+    case long_kind: return wrap32(d);
+    default: return static_cast<float>(d);
+    }
 }
 
 // A store of `source` into `target`; an element target is read back into a variable of its
 // kind, so that a later store into the same element does not hide the value.
 Case store_case(Operand const& source, Operand const& target, int k) {
     std::string lines = "  LET " + block(source.prelude, source.text) + ", " + block(target.prelude, target.text) + "\n";
+    int index = std::atoi(target.text.c_str() + 1);
     if (target.position >= 0) {
+        index = first_result + 400 + k % 400;
         Operand const again = element(target.kind, target.dims, sub_constant, 0, target.position);
-        lines += "  LET " + again.text + ", " + sigils[target.kind] + num(first_result + 400 + k % 400) + "\n";
+        lines += "  LET " + again.text + ", " + sigils[target.kind] + num(index) + "\n";
     }
-    return {"store of " + source.name + " into " + target.name, lines, std::nullopt};
+    Case c{"store of " + source.name + " into " + target.name, lines, std::nullopt};
+    Table const tables[] = {Table::int_var, Table::long_var, Table::single_var};
+    if (target.kind != string_kind && source.tag != 0 && source.tag != 2 && source.tag != 5 && source.tag != 31 &&
+        source.tag != 33 && source.tag != 253)
+        c.expect = Expectation{tables[target.kind], index, stored_value(source, target.kind, target.position >= 0)};
+    return c;
 }
 
 std::vector<Case> numeric_store_cases() {
@@ -482,12 +517,13 @@ std::vector<Case> numeric_store_cases() {
     all_sources.insert(all_sources.end(), sources.begin() + 8, sources.end());
     std::vector<Case> cases;
     int k = 0;
-    // Every source into a variable of each kind and into a 1-D element of each kind.
+    // Every source into a variable of each kind and into a 1-D element of each kind, at the
+    // one position no source shape reads (the model takes the sources' first values).
     for (Operand const& s : all_sources) {
         for (int kind = int_kind; kind <= single_kind; ++kind) {
             cases.push_back(store_case(s, variable(Kind(kind), first_result + k % 400), k));
             ++k;
-            cases.push_back(store_case(s, element(Kind(kind), 1, sub_int_var, 96, 4), k++));
+            cases.push_back(store_case(s, element(Kind(kind), 1, sub_int_var, 96, 11), k++));
         }
     }
     // The wrapping and rounding sources into every element target.
@@ -504,7 +540,7 @@ std::vector<Case> string_store_cases() {
     for (Operand const& s : sources) {
         cases.push_back(store_case(s, variable(string_kind, first_result + k % 400), k));
         ++k;
-        cases.push_back(store_case(s, element(string_kind, 1, sub_int_var, 96, 5), k++));
+        cases.push_back(store_case(s, element(string_kind, 1, sub_int_var, 96, 11), k++));
     }
     for (Operand const& s : text_partners(90))
         for (Operand const& t : targets) cases.push_back(store_case(s, t, k++));
@@ -702,16 +738,18 @@ std::string cases_that_differ(Program const& p, FlavourKind flavour) {
     return "\n  " + c.shape + ", after the " + num(static_cast<long>(hi - 1)) + " cases before it: " + d + "\n" + c.lines;
 }
 
-// The model's results against the reference run.
+// The model's values against the reference run.
 std::string model_differences(Program const& p, InProcess const& reference) {
     std::string named;
     int found = 0;
     for (Case const& c : p.cases) {
         if (!c.expect) continue;
         Expectation const& e = *c.expect;
-        double const got = e.integer ? reference.rt.istatementarea[e.slot] : reference.rt.statementarea[e.slot];
+        double const got = value_in(reference.rt, e.table, e.index);
         if (got == e.value || (std::isnan(got) && std::isnan(e.value))) continue;
-        named += "\n  " + c.shape + ": the result rules give " + (e.integer ? "the integer " : "the double ") +
+        char const* const tables[] = {"integer temporary ", "double temporary ", "integer variable ", "long variable ",
+                                      "single variable "};
+        named += "\n  " + c.shape + ": by the rules " + tables[int(e.table)] + num(e.index) + " holds " +
                  twin_detail::number(e.value) + ", the byte path left " + twin_detail::number(got) + "\n" + c.lines;
         if (++found == 5) break;
     }
@@ -724,6 +762,8 @@ struct Part {
     int part;
     int parts;
 };
+
+void PrintTo(Part const& p, std::ostream* out) { *out << "family " << p.family << ", part " << p.part + 1 << " of " << p.parts; }
 
 class ShapeMatrixTwin : public testing::TestWithParam<Part> {};
 
