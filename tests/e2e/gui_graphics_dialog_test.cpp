@@ -4,7 +4,10 @@
 // dialog of each cell height, and the file-open form over a temporary directory mapped as C:.
 #include <gtest/gtest.h>
 
+#include "core/graphics/rom_fonts.h"
+#include "present/presenter.h"
 #include "tests/e2e/gui_graphics_support.h"
+#include "tests/support/in_process.h"
 
 namespace {
 
@@ -132,6 +135,48 @@ TEST(GuiGraphicsDialog, ClicksOnAListSelectLinesAndScroll) {
         name.resize(14, ' ');
         EXPECT_TRUE(shows_cells(run.shot, 2, 22, name, 7)) << c.keys;
     }
+}
+
+// Keeps the graphics screen as it is when the program waits for input that cannot come.
+class SnapshotAtWait : public Presenter {
+public:
+    explicit SnapshotAtWait(Framebuffer const& screen, Framebuffer& shot) : m_screen(screen), m_shot(shot) {}
+    bool wait_input(TextScreen const&, InputQueue&, int) override {
+        m_shot = m_screen;
+        return false;
+    }
+
+private:
+    Framebuffer const& m_screen;
+    Framebuffer& m_shot;
+};
+
+TEST(GuiGraphicsDialog, TheEditCursorIsTheCellUnderItInverted) {
+    // The field at (8, 32) 160 x 48 (dialog at 0, 0): its text on cell row 2 from column 2.
+    // After "ab" and Right the cursor stands on the 'e' of "abhello", column 5.
+    InProcess p;
+    Framebuffer waiting;
+    p.dos.set_presenter(std::make_unique<SnapshotAtWait>(p.rt.gfx.screen, waiting));
+    p.dos.set_script(InputScript::parse("ab{Right}"));
+    ASSERT_TRUE(p.load_listing(screen12 + "    DIM $a0, {: #1}\n"
+                                          "    LET \"edit,0,16,160,48,10,hello\", $a0(#0)\n"
+                                          "    DIALOG $a0(#0), #1, #0, #0, #200, #80, \"\"\n"
+                                          "    END\n"));
+    EXPECT_EQ(p.run(), RunEnd::abort);
+    ASSERT_EQ(waiting.width(), 640);
+    BitmapFont font = rom_font_8x16();
+    auto cell_is = [&](Framebuffer const& fb, int col, char c, int set, int clear) {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool bit = font.glyph(static_cast<uint8_t>(c))[y] & (0x80 >> x);
+                if (fb.pixel(col * 8 + x, 32 + y) != (bit ? set : clear)) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(cell_is(waiting, 5, 'e', 7 ^ 15, 15)) << "the cursor's cell inverted while the key is awaited";
+    EXPECT_TRUE(cell_is(waiting, 4, 'h', 7, 0));
+    EXPECT_TRUE(cell_is(waiting, 6, 'l', 7, 0));
+    EXPECT_TRUE(cell_is(p.rt.gfx.screen, 5, 'e', 7, 0)) << "and put back once the wait ended";
 }
 
 TEST(GuiGraphicsDialog, ClosingPutsTheFramebufferBackPixelForPixel) {
