@@ -6,7 +6,8 @@
 // storage, string descriptors and string text area.
 //
 // Shapes: integer, long, single and string variables, constants and literals, integer,
-// double and string temporaries computed in the same block, string functions, and elements
+// double and string temporaries computed in the same block, numeric and string function
+// results, and elements
 // of 1, 2 and 3 dimensions of every kind, their subscripts constants, variables of each
 // kind, temporaries of the same block (also a double just below an integer, which the
 // rounding to single carries over), elements of other arrays, and a constant beside a
@@ -229,11 +230,26 @@ std::vector<Operand> plain_numbers(int slot) {
     };
 }
 
+// Numeric function results: of a plain argument, of an element, LEN of a variable and of a
+// string function, INSTR of two texts (their values are whole numbers, exact as singles).
+std::vector<Operand> function_numbers() {
+    std::string const longer = "a longer text that takes a chain of blocks";  // $4
+    return {
+        {"INT of a single variable", "INT(!1)", "", 253, 2},
+        {"ABS of an integer element", "ABS(%a0(%23))", "", 253, value_of(int_kind, element_value(int_kind, 1, 3))},
+        {"LEN of a string variable", "LEN($4)", "", 253, double(longer.size())},
+        {"LEN of LEFT$", "LEN(LEFT$($4, #5))", "", 253, 5},
+        {"INSTR of two texts", "INSTR($1, \"l\")", "", 253, 3},
+    };
+}
+
 // Every numeric operand shape (integer ones only for integer-mode records).
 std::vector<Operand> numbers(int slot, bool integer_only) {
     std::vector<Operand> v;
     for (Operand const& o : plain_numbers(slot))
         if (!integer_only || o.tag == 6 || o.tag == 8 || o.tag == 34) v.push_back(o);
+    if (!integer_only)
+        for (Operand const& o : function_numbers()) v.push_back(o);
     for (int k = int_kind; k <= single_kind; ++k)
         if (!integer_only || k == int_kind)
             for (Operand const& e : elements_of(Kind(k), slot)) v.push_back(e);
