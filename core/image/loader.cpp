@@ -119,8 +119,7 @@ void allocate_storage_areas(Runtime& rt) {
     rt.maxfreespace = t.array_area_start;
     rt.svdatamax = t.string_area_start;
     rt.freespace.assign(std::size_t{t.area_allocation_factor} * rt.maxfreespace, 0);
-    rt.svdata.assign(std::size_t{t.area_allocation_factor} * rt.svdatamax, 0);
-    rt.used_blocks.assign((rt.svdata.size() / 8 + 63) / 64, 0);
+    StringAreaWriter(rt).reset(std::size_t{t.area_allocation_factor} * rt.svdatamax);
 }
 
 // CHAIN: give back the texts of string arrays that do not survive.

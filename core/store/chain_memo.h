@@ -1,8 +1,9 @@
 #pragma once
 // The string heap's chain memos (ChainMemo in store_state.h): finding a valid one, dropping
 // one when a store walks over a block it claimed, and forgetting all of them when the area
-// or the descriptors change by other means than the heap's own stores (a program load, or a
-// test that writes bytes by hand).
+// or the descriptors change by other means than the heap's own stores (a program load, a
+// StringAreaWriter, a test that writes descriptors by hand). The stores that use them are
+// in string_heap_memos.h.
 #include <cstddef>
 #include <cstdint>
 
@@ -77,6 +78,6 @@ inline void note_start_of(uint32_t x_owner, ChainMemo& x, uint32_t z_owner, Chai
 
 }  // namespace chain_memo
 
-// Every memo becomes invalid: for anything that writes the string text area or string
-// descriptors without going through the store routines.
+// Every memo becomes invalid: for anything that writes string descriptors without going
+// through the store routines (StringAreaWriter calls it for the area's bytes).
 void forget_chain_memos(StoreState& s);

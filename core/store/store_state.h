@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/store/string_area.h"
+
 struct arrayheader {
     int16_t atype = 0;  // 0 free, else the element tag: 4 single, 5 string, 7 integer, 11 long
     uint32_t apointer = 0;
@@ -78,7 +80,7 @@ struct StoreState {
     std::vector<uint8_t> ssvindex;
     int32_t ssvindexmax = 0;
 
-    std::vector<uint8_t> svdata;  // string text area of 8-byte blocks
+    StringArea svdata;  // string text area of 8-byte blocks; written through its writers only
     uint32_t svdatamax = 0;       // usable bytes
     uint32_t firstemptyblock = 0;
     // Bit b is set while block b is in use (its link is not 0). Unlike firstemptyblock, which

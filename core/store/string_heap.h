@@ -1,7 +1,14 @@
 #pragma once
-// The string text area: 8-byte blocks, each a 2-byte big-endian link (0 free, 0xFFFF last
-// of its chain, else the next block) and 6 characters. Variables and array elements keep
-// texts of up to 3 characters inside their 6-byte descriptors; temporaries always use blocks.
+// The string heap: the texts of string variables, elements and temporaries in the string
+// text area of 8-byte blocks, each a 2-byte big-endian link (0 free, 0xFFFF last of its
+// chain, else the next block) and 6 characters. Variables and array elements keep texts of up
+// to 3 characters inside their 6-byte descriptors; temporaries always use blocks.
+//
+// These are its entry points (string_heap.cpp). Its parts each keep one invariant, stated at
+// the top of their header: the block area (string_heap_blocks.h), rewriting a chain in place
+// (string_heap_in_place.h) and the stores through the chain memos (string_heap_memos.h,
+// with chain_memo.h). Anything else that writes the area's bytes goes through
+// StringAreaWriter (string_area.h), which forgets the memos.
 #include <cstdint>
 
 #include "core/runtime.h"

@@ -183,8 +183,7 @@ TEST_F(FastPaths, RunningOutInTheMiddleOfACopyLeavesTheFilledBlocks) {
 TEST_F(FastPaths, ALinkOutOfTheAreaEndsTheRunWhereverTheChainIsWalked) {
     std::string const text(40, 'c');  // blocks 0..6
     put(1, text);
-    set_link_in(p.rt.svdata, 2, 0xFFF0);  // the third block now points far outside
-    forget_chain_memos(p.rt);             // as anything must that writes the area by hand
+    set_link_in(StringAreaWriter(p.rt).bytes(), 2, 0xFFF0);  // the third block now points far outside
     auto error_of = [&](auto&& action) {
         try {
             action();

@@ -26,12 +26,9 @@ std::string letters(std::size_t n, char first) {
     return s;
 }
 
-// Damage done by hand, which no store does: the stores' memos of their chains are forgotten,
-// as anything that writes the area without the stores must.
-void damage_link(Runtime& rt, uint32_t b, uint16_t link) {
-    set_link_in(rt.svdata, b, link);
-    forget_chain_memos(rt);
-}
+// Damage done by hand, which no store does, through the area's writer, which forgets the
+// stores' memos of their chains.
+void damage_link(Runtime& rt, uint32_t b, uint16_t link) { set_link_in(StringAreaWriter(rt).bytes(), b, link); }
 
 uint8_t* var_desc(Runtime& rt, uint32_t v) { return &rt.svindex[6 * v]; }
 uint8_t* temp_desc(Runtime& rt, uint32_t t) { return &rt.ssvindex[6 * t]; }
@@ -505,10 +502,7 @@ struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
                                       static_cast<uint16_t>(b + 2)};
             uint16_t const link = links[pick(5)];
             if (pick(20) != 0 || link_in(twin.fast.rt.svdata, b) == 0) return "no damage";
-            twin.both([&](Runtime& rt) {
-                set_link_in(rt.svdata, b, link);
-                forget_chain_memos(rt);
-            });
+            twin.both([&](Runtime& rt) { damage_link(rt, b, link); });
             return "link changed";
         }
         case 7:  // a temporary copied onto itself

@@ -1,0 +1,91 @@
+#pragma once
+// Rewriting a chain in place: a store over an owner's old chain writes the new text into the
+// old blocks themselves where the release of the old chain and the search for new blocks
+// would take those very blocks again.
+//
+// A store releases the owner's old chain C[0] < C[1] < ... and then takes the lowest free
+// blocks from its search start s upward. When every block from s up to C[i] was in use
+// before the release, the blocks it takes first are C[0], ..., C[i] themselves: a store can
+// then write the new characters straight into them (their links already lead from one to
+// the next), end the text where it ends, and give back only the old blocks it does not
+// need. It stops doing so at the first block the search would not have taken, or whose
+// source would read differently; from there the release is completed and the usual fill
+// goes on.
+//
+// Invariant: a store over an old chain leaves every byte of the area, the used-block bitmap,
+// the descriptor, firstemptyblock and the error that ends a run out of space exactly as the
+// release followed by the search and fill would, also over a damaged chain (which it does
+// not rewrite) and when its source lies in the blocks being rewritten.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/store/chain_memo.h"
+#include "core/store/string_heap_blocks.h"
+
+namespace string_heap {
+
+// The old chain as its release walks it, when that walk is sound: every block inside the
+// area and every link leading to a higher block, so that the release frees exactly these
+// blocks and touches no other. The sentinel after them is the first block number that no
+// link can name (linkable_blocks).
+struct OldChain {
+    static constexpr uint32_t capacity = 512;
+    uint32_t count = 0;
+    std::array<uint32_t, capacity + 1> blocks;
+};
+
+// Block numbers a link can name: below this an end mark can never pass for a block.
+inline std::size_t linkable_blocks(MemoKeepingWriter const& v) { return std::min<std::size_t>(v.blocks, end_mark); }
+
+// Walks the chain from `first` as release_blocks does: to the end mark (Counted false), or
+// over `most` blocks; a link 0 or an end mark ends either walk early. False when the chain is
+// damaged, or too long to record: then the store releases it as usual.
+template <bool Counted>
+[[nodiscard]] inline bool walk_old_chain(MemoKeepingWriter const& v, uint32_t first, uint32_t most, OldChain& c) {
+    if constexpr (!Counted) most = OldChain::capacity;
+    else if (most > OldChain::capacity) return false;
+    uint8_t const* const area = v.area;
+    std::size_t const blocks = linkable_blocks(v);
+    uint32_t* const out = c.blocks.data();
+    std::size_t b = first;
+    if (b >= blocks) return false;
+    uint32_t n = 0;
+    uint32_t dropped = 0;
+    for (;;) {
+        chain_memo::touch(*v.rt, b, dropped);
+        out[n++] = static_cast<uint32_t>(b);
+        if (Counted && n == most) break;
+        std::size_t const link = link_at(area + 8 * b);
+        if (link <= b || link >= blocks) [[unlikely]] {
+            if (link == end_mark || link == 0) break;
+            return false;
+        }
+        if (!Counted && n == most) return false;
+        b = link;
+    }
+    c.count = n;
+    out[n] = static_cast<uint32_t>(blocks);
+    return true;
+}
+
+// Gives back the recorded blocks from position `from` on, as their release would.
+void release_recorded(MemoKeepingWriter const& v, OldChain const& c, uint32_t from);
+
+// Stores `count` (1 or more) characters of `source`, read from its start, for the owner with
+// descriptor d whose old chain is c; the search for its blocks would start at s. The caller
+// has done the release's bookkeeping (firstemptyblock, the remembered chain end) but not its
+// block writes. Returns true with the end of the new chain (the caller writes the end mark),
+// or false when not even the first block could be rewritten: the release is then complete
+// and nothing else changed, so the caller stores as usual.
+bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s, StringSource& source,
+                          uint32_t count, unsigned move_error, unsigned skip_error, ChainEnd& end);
+
+// A variable or element store of 4 or more characters over an old chain that is sound: the
+// release's bookkeeping, then the new text over the old blocks where the search would take
+// them (store_over_old_chain). Errors as store_in_blocks.
+void store_over_owner(Runtime& rt, uint8_t* d, OldChain const& chain, StringSource& source, unsigned move_error,
+                      unsigned skip_error);
+
+}  // namespace string_heap
