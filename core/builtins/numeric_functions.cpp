@@ -1,12 +1,15 @@
 // INT, FIX, ABS, the trigonometric functions, RND and RANDOMIZE. Arithmetic is done in double
 // on the argument as getdata delivers it; results are singles.
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "core/builtins/arguments.h"
 #include "core/builtins/builtins.h"
 #include "core/builtins/function_rules.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/functions.h"
 
 namespace {
 
@@ -23,17 +26,32 @@ void unary_result(Runtime& rt, FnResult& result, UnaryNumeric f) { result.number
 
 }  // namespace
 
-UnaryNumeric unary_numeric(uint16_t code) {
-    switch (code) {
-    case 3: return int_of;
-    case 24: return abs_of;
-    case 25: return fix_of;
-    case 37: return cos_value;
-    case 38: return sin_value;
-    case 39: return tan_value;
-    case 40: return atn_value;
-    default: return nullptr;
+namespace {
+
+// The value function of each function the table marks as decoded `unary`.
+struct UnaryRow {
+    uint16_t code;
+    UnaryNumeric f;
+};
+constexpr UnaryRow unary_rows[] = {{3, int_of},     {24, abs_of},    {25, fix_of},   {37, cos_value},
+                                   {38, sin_value}, {39, tan_value}, {40, atn_value}};
+
+constexpr bool unary_rows_match_the_table() {
+    for (unsigned code = 0; code < function_table_detail::size; ++code) {
+        bool listed = false;
+        for (UnaryRow const& r : unary_rows) listed = listed || r.code == code;
+        if (listed != (decoded_form(static_cast<uint16_t>(code)) == DecodedForm::unary)) return false;
     }
+    return true;
+}
+static_assert(unary_rows_match_the_table(), "every function decoded as unary needs its value function here");
+
+}  // namespace
+
+UnaryNumeric unary_numeric(uint16_t code) {
+    for (UnaryRow const& r : unary_rows)
+        if (r.code == code) return r.f;
+    return nullptr;
 }
 
 namespace {
@@ -52,19 +70,17 @@ UnaryOperand unary_for_kind(OperandKind k) {
     return for_plain_kind(k, []<OperandKind K>() -> UnaryOperand { return unary_of_kind<F, K>; });
 }
 
+template <std::size_t... I>
+UnaryOperand unary_operand_of(uint16_t code, OperandKind k, std::index_sequence<I...>) {
+    UnaryOperand f = nullptr;
+    ((unary_rows[I].code == code ? (f = unary_for_kind<unary_rows[I].f>(k), true) : false) || ...);
+    return f;
+}
+
 }  // namespace
 
 UnaryOperand unary_operand(uint16_t code, OperandKind k) {
-    switch (code) {
-    case 3: return unary_for_kind<int_of>(k);
-    case 24: return unary_for_kind<abs_of>(k);
-    case 25: return unary_for_kind<fix_of>(k);
-    case 37: return unary_for_kind<cos_value>(k);
-    case 38: return unary_for_kind<sin_value>(k);
-    case 39: return unary_for_kind<tan_value>(k);
-    case 40: return unary_for_kind<atn_value>(k);
-    default: return nullptr;
-    }
+    return unary_operand_of(code, k, std::make_index_sequence<std::size(unary_rows)>());
 }
 
 void rtfint(Runtime& rt, uint16_t, FnResult& result) { unary_result(rt, result, int_of); }

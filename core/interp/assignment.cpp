@@ -11,6 +11,7 @@
 #include "core/builtins/decoded_calls.h"
 #include "core/builtins/scratch.h"
 #include "core/files/files.h"
+#include "core/interp/functions.h"
 #include "core/interp/handlers.h"
 #include "core/interp/operand_resolver.h"
 #include "core/store/arrays.h"
@@ -498,8 +499,6 @@ void run_mid_to_variable(Runtime& rt, StatementPlan const& plan) {
     store_function_text<false, false>(rt, a, [&](Text& text) { mid_call(rt, a.call, a.count_kind, a.count, text); });
 }
 
-constexpr uint16_t mid_function = 104;
-
 bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     uint16_t p = at;
     if (!decode_block(rt, p, out.block)) return false;
@@ -509,7 +508,7 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     if (t == tag::string_temp) {
         out.fn = nullptr;
         q = static_cast<uint16_t>(p + 3);
-    } else if (t == tag::function && out.source >= 100) {
+    } else if (t == tag::function && is_text_function(out.source)) {
         out.fn = function_handler(out.source);
         if (out.fn == nullptr || !rt.exprcache.step_over_operand(rt, q)) return false;
         out.args_at = static_cast<uint16_t>(p + 3);
@@ -522,7 +521,7 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     out.end = static_cast<uint16_t>(q + 5);
     bool const with_block = out.block != nullptr;
     if (out.fn == nullptr) out.run = with_block ? run_temp_to_variable<true> : run_temp_to_variable<false>;
-    else if (out.source == mid_function &&
+    else if (decoded_form(out.source) == DecodedForm::mid &&
              rt.exprcache.decode_mid_arguments(rt, out.args_at, out.call, out.count_kind, out.count))
         out.run = with_block ? run_mid_to_variable<true> : run_mid_to_variable<false>;
     else out.run = with_block ? run_function_to_variable<true> : run_function_to_variable<false>;

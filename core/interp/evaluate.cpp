@@ -698,16 +698,6 @@ void evaluate(Runtime& rt, uint8_t rtcmd) {
 
 namespace {
 
-constexpr char const* function_operands(uint16_t code) {
-    switch (code) {
-#define KQ_FUNCTION_OPERANDS(code, name, fn, args) \
-    case code: return args;
-        KQ_FUNCTIONS(KQ_FUNCTION_OPERANDS)
-#undef KQ_FUNCTION_OPERANDS
-    default: return "";
-    }
-}
-
 // One operand with its subscripts (elements) or arguments (functions) when `extras`; an
 // integer-mode record reads only its element operands' subscripts.
 void skip_operand(Runtime& rt, bool extras) {
@@ -718,7 +708,7 @@ void skip_operand(Runtime& rt, bool extras) {
     if (t == tag::single_elem || t == tag::string_elem || t == tag::int_elem || t == tag::long_elem) {
         for (uint8_t n = code::byte(rt); n > 0; --n) skip_operand(rt, true);
     } else if (t == tag::function) {
-        for (char const* a = function_operands(index); *a != 0; ++a) skip_operand(rt, true);
+        for (char const* a = function_arguments(index); *a != 0; ++a) skip_operand(rt, true);
     }
     if (rt.runpoint > rt.codelength + 2) [[unlikely]]
         fatal_error(rt, err::expression_past_code);

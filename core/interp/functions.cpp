@@ -10,10 +10,10 @@
 namespace {
 
 struct FunctionTable {
-    static constexpr unsigned size = 128;
+    static constexpr unsigned size = function_table_detail::size;
     std::array<FnHandler, size> handler{};
     constexpr FunctionTable() {
-#define KQ_FUNCTION_ROW(code, fname, fn, args) handler[code] = fn;
+#define KQ_FUNCTION_ROW(code, fname, fn, args, decoded) handler[code] = fn;
         KQ_FUNCTIONS(KQ_FUNCTION_ROW)
 #undef KQ_FUNCTION_ROW
     }

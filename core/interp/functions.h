@@ -1,64 +1,113 @@
 #pragma once
 // The built-in function table (operand tag 253, the index is the function code), listed once.
-// FN(code, NAME, handler, args)
+// FN(code, NAME, handler, args, decoded)
 //   handler: void handler(Runtime&, uint16_t code, FnResult&); fn_notyet marks a function
 //            this run-time does not carry yet (it ends the run with error 999 and a note).
 //   args:    one letter per argument operand read from the code stream, in stream order
 //            (O = any operand); the tools use it to read and write argument lists.
+//   decoded: the form the decoder gives a call whose arguments are plain (DecodedForm);
+//            none: the handler reads its arguments from the code stream on every call.
 // Codes below 100 deliver a number (rounded to single, except code 35), codes of 100 and
 // above deliver text. Codes not listed deliver 0 and read no arguments.
-#define KQ_FUNCTIONS(FN)                      \
-    FN(1, ASC, rtfasc, "O")                   \
-    FN(3, INT, rtfint, "O")                   \
-    FN(5, LEN, rtflen, "O")                   \
-    FN(11, VAL, rtfval, "O")                  \
-    FN(12, CSRLIN, rtfcsrlin, "")             \
-    FN(13, POS, rtfpos, "O")                  \
-    FN(15, RND, rtfrnd, "")                   \
-    FN(18, EOF, rtfeof, "O")                  \
-    FN(19, FRE, rtffreemem, "")               \
-    FN(20, TIMER, rtftimer, "")               \
-    FN(21, OSTYPE, rtfostype, "")             \
-    FN(22, INSTR3, rtfinstr, "OOO")           \
-    FN(23, INSTR, rtfinstr, "OO")             \
-    FN(24, ABS, rtfabs, "O")                  \
-    FN(25, FIX, rtffix, "O")                  \
-    FN(26, LOC, rtfeof, "O")                  \
-    FN(27, COMSTAT, rtfcomstat, "O")          \
-    FN(28, MOUSEON, rtfmouseon, "")            \
-    FN(29, MOUSEX, rtfmousex, "")             \
-    FN(30, MOUSEY, rtfmousey, "")             \
-    FN(31, MOUSEB, rtfmouseb, "")             \
-    FN(32, POINT, rtfpoint, "OO")             \
-    FN(33, POINTPOS, rtfpoint1, "O")          \
-    FN(34, FONT, rtffont, "O")                \
-    FN(35, SYSTEM, rtfsystem, "O")            \
-    FN(36, TEXTWIDTH, rtftextwidth, "O")      \
-    FN(37, COS, rtfcos, "O")                  \
-    FN(38, SIN, rtfsin, "O")                  \
-    FN(39, TAN, rtftan, "O")                  \
-    FN(40, ATN, rtfatn, "O")                  \
-    FN(41, BITMAPH, rtfbitmaph, "OO")         \
-    FN(42, BITMAPC, rtfbitmapc, "OO")         \
-    FN(100, INKEY$, rtfinkey, "")             \
-    FN(101, CHR$, rtfchr, "O")                \
-    FN(102, RIGHT$, rtfright, "OO")           \
-    FN(103, LEFT$, rtfleft, "OO")             \
-    FN(104, MID$, rtfmid, "OOO")              \
-    FN(105, STR$, rtfstr, "O")                \
-    FN(106, STRING$, rtfstring, "OO")         \
-    FN(107, SPACE$, rtfspace, "O")            \
-    FN(108, TIME$, rtftime, "")               \
-    FN(109, DATE$, rtfdate, "")               \
-    FN(110, DIR$, rtfdir, "")                 \
-    FN(111, DIR$111, rtfdir, "O")             \
-    FN(112, DIR$112, rtfdir, "OO")            \
-    FN(113, UCASE$, rtfucase, "O")            \
-    FN(114, TAB, rtftab, "O")                 \
-    FN(115, INPUT$, rtfinputd, "O")           \
-    FN(116, INPUT$116, rtfinputd, "OO")       \
-    FN(117, FONTNAME$, rtffontd, "O")         \
-    FN(118, COMMAND$, rtfcommand, "")         \
-    FN(119, DIALOG$, rtfdialog, "O")          \
-    FN(120, CURDIR$, rtfgetcurdir, "")        \
-    FN(121, CURDIR$DRIVE, rtfgetcurdir1, "O")
+#include <cstdint>
+
+#define KQ_FUNCTIONS(FN)                            \
+    FN(1, ASC, rtfasc, "O", none)                   \
+    FN(3, INT, rtfint, "O", unary)                  \
+    FN(5, LEN, rtflen, "O", length)                 \
+    FN(11, VAL, rtfval, "O", none)                  \
+    FN(12, CSRLIN, rtfcsrlin, "", none)             \
+    FN(13, POS, rtfpos, "O", none)                  \
+    FN(15, RND, rtfrnd, "", none)                   \
+    FN(18, EOF, rtfeof, "O", none)                  \
+    FN(19, FRE, rtffreemem, "", none)               \
+    FN(20, TIMER, rtftimer, "", none)               \
+    FN(21, OSTYPE, rtfostype, "", none)             \
+    FN(22, INSTR3, rtfinstr, "OOO", none)           \
+    FN(23, INSTR, rtfinstr, "OO", instr)            \
+    FN(24, ABS, rtfabs, "O", unary)                 \
+    FN(25, FIX, rtffix, "O", unary)                 \
+    FN(26, LOC, rtfeof, "O", none)                  \
+    FN(27, COMSTAT, rtfcomstat, "O", none)          \
+    FN(28, MOUSEON, rtfmouseon, "", none)           \
+    FN(29, MOUSEX, rtfmousex, "", none)             \
+    FN(30, MOUSEY, rtfmousey, "", none)             \
+    FN(31, MOUSEB, rtfmouseb, "", none)             \
+    FN(32, POINT, rtfpoint, "OO", none)             \
+    FN(33, POINTPOS, rtfpoint1, "O", none)          \
+    FN(34, FONT, rtffont, "O", none)                \
+    FN(35, SYSTEM, rtfsystem, "O", none)            \
+    FN(36, TEXTWIDTH, rtftextwidth, "O", none)      \
+    FN(37, COS, rtfcos, "O", unary)                 \
+    FN(38, SIN, rtfsin, "O", unary)                 \
+    FN(39, TAN, rtftan, "O", unary)                 \
+    FN(40, ATN, rtfatn, "O", unary)                 \
+    FN(41, BITMAPH, rtfbitmaph, "OO", none)         \
+    FN(42, BITMAPC, rtfbitmapc, "OO", none)         \
+    FN(100, INKEY$, rtfinkey, "", none)             \
+    FN(101, CHR$, rtfchr, "O", chr)                 \
+    FN(102, RIGHT$, rtfright, "OO", none)           \
+    FN(103, LEFT$, rtfleft, "OO", left_length)      \
+    FN(104, MID$, rtfmid, "OOO", mid)               \
+    FN(105, STR$, rtfstr, "O", none)                \
+    FN(106, STRING$, rtfstring, "OO", none)         \
+    FN(107, SPACE$, rtfspace, "O", none)            \
+    FN(108, TIME$, rtftime, "", none)               \
+    FN(109, DATE$, rtfdate, "", none)               \
+    FN(110, DIR$, rtfdir, "", none)                 \
+    FN(111, DIR$111, rtfdir, "O", none)             \
+    FN(112, DIR$112, rtfdir, "OO", none)            \
+    FN(113, UCASE$, rtfucase, "O", none)            \
+    FN(114, TAB, rtftab, "O", none)                 \
+    FN(115, INPUT$, rtfinputd, "O", none)           \
+    FN(116, INPUT$116, rtfinputd, "OO", none)       \
+    FN(117, FONTNAME$, rtffontd, "O", none)         \
+    FN(118, COMMAND$, rtfcommand, "", none)         \
+    FN(119, DIALOG$, rtfdialog, "O", none)          \
+    FN(120, CURDIR$, rtfgetcurdir, "", none)        \
+    FN(121, CURDIR$DRIVE, rtfgetcurdir1, "O", none)
+
+// The decoded forms of built-in function calls (core/interp/decoded/README.md lists the
+// tests that hold each to its handler):
+//   unary        a numeric function of one plain argument, called with its value
+//                (unary_numeric, unary_operand in core/builtins)
+//   length       LEN of a string variable or temporary, read from its descriptor, and LEN of
+//                a string function, called straight into a work text
+//   instr        INSTR of a string variable or temporary for a plain pattern (instr_call)
+//   left_length  LEFT$ of a plain text and number as the argument of LEN (left_length_call)
+//   chr          CHR$ of a plain number as an operand of a concatenation (chr_call)
+//   mid          MID$ of a plain text and numbers stored into a string variable (mid_call)
+enum class DecodedForm : uint8_t { none, unary, length, instr, left_length, chr, mid };
+
+namespace function_table_detail {
+
+inline constexpr unsigned size = 128;
+
+struct Columns {
+    char const* args[size] = {};
+    DecodedForm decoded[size] = {};
+    constexpr Columns() {
+#define KQ_FUNCTION_COLUMNS(code, name, fn, a, form) \
+    args[code] = a;                                 \
+    decoded[code] = DecodedForm::form;
+        KQ_FUNCTIONS(KQ_FUNCTION_COLUMNS)
+#undef KQ_FUNCTION_COLUMNS
+    }
+};
+inline constexpr Columns columns;
+
+}  // namespace function_table_detail
+
+// The argument letters of function `code` ("" for codes not listed: they read nothing).
+[[nodiscard]] constexpr char const* function_arguments(uint16_t code) {
+    char const* a = code < function_table_detail::size ? function_table_detail::columns.args[code] : nullptr;
+    return a != nullptr ? a : "";
+}
+
+// The decoded form of function `code` (none for codes not listed).
+[[nodiscard]] constexpr DecodedForm decoded_form(uint16_t code) {
+    return code < function_table_detail::size ? function_table_detail::columns.decoded[code] : DecodedForm::none;
+}
+
+// Codes of 100 and above deliver a text, those below a number.
+[[nodiscard]] constexpr bool is_text_function(uint16_t code) { return code >= 100; }

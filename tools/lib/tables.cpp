@@ -14,7 +14,7 @@ namespace {
 constexpr StatementInfo statement_table[] = {KQ_OPCODES(KQ_TOOLS_STATEMENT)};
 #undef KQ_TOOLS_STATEMENT
 
-#define KQ_TOOLS_FUNCTION(code, name, handler, args) FunctionInfo{code, #name, args},
+#define KQ_TOOLS_FUNCTION(code, name, handler, args, decoded) FunctionInfo{code, #name, args},
 constexpr FunctionInfo function_table[] = {KQ_FUNCTIONS(KQ_TOOLS_FUNCTION)};
 #undef KQ_TOOLS_FUNCTION
 

@@ -64,16 +64,6 @@ bool plain(Runtime& rt, uint8_t t, uint16_t index, bool integer_mode, OperandKin
     return true;
 }
 
-struct FunctionArgs {
-    char const* args[128] = {};
-    constexpr FunctionArgs() {
-#define KQ_FUNCTION_ARGS(code, name, fn, a) args[code] = a;
-        KQ_FUNCTIONS(KQ_FUNCTION_ARGS)
-#undef KQ_FUNCTION_ARGS
-    }
-};
-constexpr FunctionArgs function_args;
-
 bool is_element_tag(uint8_t t) { return t == tag::single_elem || t == tag::string_elem || t == tag::int_elem || t == tag::long_elem; }
 
 // Steps over one operand with its subscripts or arguments, as the readers would consume it.
@@ -86,19 +76,11 @@ bool skip_operand(Peek& in, int depth) {
         for (int k = 0; k < n; ++k)
             if (!skip_operand(in, depth + 1)) return false;
     } else if (t == tag::function) {
-        if (index >= 128) return true;  // no such function: it reads nothing
-        char const* args = function_args.args[index];
-        if (args == nullptr) return true;
-        for (char const* a = args; *a != 0; ++a)
+        for (char const* a = function_arguments(index); *a != 0; ++a)
             if (*a != 'O' || !skip_operand(in, depth + 1)) return false;
     }
     return true;
 }
-
-constexpr uint16_t len_function = 5;
-constexpr uint16_t instr_function = 23;
-constexpr uint16_t chr_function = 101;
-constexpr uint16_t left_function = 103;
 
 // A text argument that the string functions read in place: a string variable, temporary or
 // literal (not checked here: the function checks the number when it runs, as it would).
@@ -118,15 +100,15 @@ bool plain_number_argument(Runtime& rt, Peek& in, OperandKind& kind, void const*
 // LEN of a string variable or temporary: its length is read from the descriptor, which
 // stays where it is for as long as the program is loaded. LEN of a string function: the
 // function is called straight into a work text.
-bool string_length_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
+bool string_length_operand(Runtime& rt, Peek& in, uint16_t code, DecodedOperand& out) {
     Peek arg = in;
     uint8_t t = arg.byte();
     uint16_t i = arg.word();
-    if (t == tag::function && i >= 100 && (out.fn = function_handler(i)) != nullptr) {
+    if (t == tag::function && is_text_function(i) && (out.fn = function_handler(i)) != nullptr) {
         out.kind = OperandKind::text_function_length;
         out.slot = i;
         out.args_at = arg.p;
-        if (i == left_function) {  // LEN(LEFT$(text, n)) with plain arguments
+        if (decoded_form(i) == DecodedForm::left_length) {  // LEN(LEFT$(text, n)) with plain arguments
             Peek args = arg;
             if (plain_text_argument(args, out.arg_tags[0], out.arg_indexes[0]) &&
                 plain_number_argument(rt, args, out.sub_kind, out.at))
@@ -142,7 +124,7 @@ bool string_length_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
     else if (t == tag::string_temp && i < rt.ssvindexmax && 6u * i + 6 <= rt.ssvindex.size()) out.at = &rt.ssvindex[6u * i];
     else return false;
     out.kind = OperandKind::string_length;
-    out.slot = len_function;
+    out.slot = code;
     in.p = arg.p;
     out.after = in.p;
     return true;
@@ -188,9 +170,10 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
     out.after = in.p;
     if (plain(rt, out.tag, index, integer_mode, out.kind, out.at)) return true;
     // A numeric built-in function: run through getdata with its arguments in the stream.
-    if (!integer_mode && out.tag == tag::function && index < 100) {
+    if (!integer_mode && out.tag == tag::function && !is_text_function(index)) {
+        DecodedForm const form = decoded_form(index);
         // One plain argument of a value function: the function is called with its value.
-        if (UnaryNumeric f = unary_numeric(index); f != nullptr) {
+        if (form == DecodedForm::unary) {
             Peek arg = in;
             uint8_t at = arg.byte();
             uint16_t ai = arg.word();
@@ -203,12 +186,12 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
                 return true;
             }
         }
-        if (index == len_function && string_length_operand(rt, in, out)) return true;
+        if (form == DecodedForm::length && string_length_operand(rt, in, index, out)) return true;
         out.kind = OperandKind::function;
         out.fn = function_handler(index);
         out.slot = index;
         out.args_at = in.p;
-        if (index == instr_function) {  // INSTR of a variable or temporary for a plain pattern
+        if (form == DecodedForm::instr) {  // INSTR of a variable or temporary for a plain pattern
             Peek args = in;
             if (plain_text_argument(args, out.arg_tags[0], out.arg_indexes[0]) && out.arg_tags[0] != tag::string_literal &&
                 plain_text_argument(args, out.arg_tags[1], out.arg_indexes[1]))
@@ -245,10 +228,10 @@ bool text_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
     out.slot = in.word();
     if (out.tag == tag::string_var || out.tag == tag::string_temp || out.tag == tag::string_literal) {
         out.kind = OperandKind::text;
-    } else if (out.tag == tag::function && out.slot >= 100 && (out.fn = function_handler(out.slot)) != nullptr) {
+    } else if (out.tag == tag::function && is_text_function(out.slot) && (out.fn = function_handler(out.slot)) != nullptr) {
         out.kind = OperandKind::text_function;
         out.args_at = in.p;
-        if (out.slot == chr_function) {  // CHR$ of a plain number
+        if (decoded_form(out.slot) == DecodedForm::chr) {  // CHR$ of a plain number
             Peek arg = in;
             if (plain_number_argument(rt, arg, out.sub_kind, out.at)) out.call = chr_call;
         }
