@@ -52,13 +52,17 @@ int const uppers[3][3] = {{11, 0, 0}, {2, 3, 0}, {1, 2, 1}};
 constexpr int elements_per_array = 12;
 constexpr int index_top = 14;
 constexpr int first_result = 100;
+constexpr char const* long_text = "a longer text that takes a chain of blocks";  // $4
 
 // Element values, as constants of their kind: they reach the 16-bit and 32-bit limits and
 // single values that round.
 char const* const int_values[] = {"181", "-7", "300", "32767", "-32768", "2", "255", "-1000", "99", "12", "1", "-3"};
 char const* const long_values[] = {"70000", "-123456", "2", "65536", "2147483647", "-5", "40000", "1", "-70000", "99999", "3", "-2147483647"};
 char const* const single_values[] = {"2.5", "0.1", "-3.75", "1e10", "1234567.8", "0.3", "32767.9", "-0.5", "7", "1e-5", "-2", "3"};
-char const* const string_values[] = {"", "a", "AB", "hello!", "QRSTUVWXY", "x y", "Zz9", "a text long enough for a chain of blocks", "AB", "ab", "-0", "12"};
+// Some texts have the length of $1 or $4 and differ from it late, in the chain's second or
+// last block.
+char const* const string_values[] = {"",    "a",      "AB", "hello!", "QRSTUVWXY", "x y", "Zz9", "a text long enough for a chain of blocks",
+                                     "AB",  "hello?", "-0", "a longer text that takes a chain of blockz"};
 
 char const* element_value(Kind k, int dims, int p) {
     int const i = (p + 5 * (dims - 1)) % elements_per_array;
@@ -109,7 +113,7 @@ std::string storage() {
     char const* const ints[] = {"300", "-7", "181", "2"};
     char const* const longs[] = {"70000", "-3", "123456", "2147483646"};
     char const* const singles[] = {"2.5", "0.1", "-1234.5", "3"};
-    char const* const texts[] = {"hello!", "AB", "", "a longer text that takes a chain of blocks"};
+    char const* const texts[] = {"hello!", "AB", "", long_text};
     for (int i = 0; i < 4; ++i) {
         s += "  LET #" + std::string(ints[i]) + ", %" + num(i + 1) + "\n  LET #&" + longs[i] + ", &" + num(i + 1) + "\n";
         s += "  LET #!" + std::string(singles[i]) + ", !" + num(i + 1) + "\n  LET \"" + texts[i] + "\", $" + num(i + 1) + "\n";
@@ -137,7 +141,14 @@ struct Operand {
     int position = -1;  // elements: the element's position (0..11), for targets
     Kind kind = int_kind;
     int dims = 0;
+    std::string chars = {};  // a text's characters
 };
+
+Operand with_chars(Operand o, std::string chars) {
+    o.chars = std::move(chars);
+    o.kind = string_kind;
+    return o;
+}
 
 // How a subscript is written. Each shape names a position of its own, so that the shapes
 // of one array reach different elements.
@@ -201,6 +212,7 @@ Operand element(Kind k, int dims, SubscriptShape shape, int slot, int position =
              subscript_names[shape];
     o.tag = element_tags[k];
     o.value = k == string_kind ? 0 : value_of(k, element_value(k, dims, p));
+    if (k == string_kind) o.chars = element_value(k, dims, p);
     o.position = p;
     o.kind = k;
     o.dims = dims;
@@ -233,11 +245,10 @@ std::vector<Operand> plain_numbers(int slot) {
 // Numeric function results: of a plain argument, of an element, LEN of a variable and of a
 // string function, INSTR of two texts (their values are whole numbers, exact as singles).
 std::vector<Operand> function_numbers() {
-    std::string const longer = "a longer text that takes a chain of blocks";  // $4
     return {
         {"INT of a single variable", "INT(!1)", "", 253, 2},
         {"ABS of an integer element", "ABS(%a0(%23))", "", 253, value_of(int_kind, element_value(int_kind, 1, 3))},
-        {"LEN of a string variable", "LEN($4)", "", 253, double(longer.size())},
+        {"LEN of a string variable", "LEN($4)", "", 253, double(std::string(long_text).size())},
         {"LEN of LEFT$", "LEN(LEFT$($4, #5))", "", 253, 5},
         {"INSTR of two texts", "INSTR($1, \"l\")", "", 253, 3},
     };
@@ -276,14 +287,14 @@ std::vector<Operand> number_partners(int slot, bool integer_only) {
 std::vector<Operand> texts(int slot) {
     std::string const t = num(slot);
     std::vector<Operand> v = {
-        {"string variable", "$1", "", 2},
-        {"long string variable", "$4", "", 2},
-        {"empty string variable", "$3", "", 2},
-        {"string literal", "\"QR\"", "", 31},
-        {"string temporary", "t$" + t, "(+ f " + t + " $2 \"x\") ", 33},
-        {"LEFT$ of a variable", "LEFT$($4, #5)", "", 253},
-        {"CHR$ of a variable", "CHR$(%24)", "", 253},
-        {"MID$ of a variable", "MID$($1, #2, #3)", "", 253},
+        with_chars({"string variable", "$1", "", 2}, "hello!"),
+        with_chars({"long string variable", "$4", "", 2}, long_text),
+        with_chars({"empty string variable", "$3", "", 2}, ""),
+        with_chars({"string literal", "\"QR\"", "", 31}, "QR"),
+        with_chars({"string temporary", "t$" + t, "(+ f " + t + " $2 \"x\") ", 33}, "ABx"),
+        with_chars({"LEFT$ of a variable", "LEFT$($4, #5)", "", 253}, std::string(long_text).substr(0, 5)),
+        with_chars({"CHR$ of a variable", "CHR$(%24)", "", 253}, "\x04"),
+        with_chars({"MID$ of a variable", "MID$($1, #2, #3)", "", 253}, "ell"),
     };
     for (Operand const& e : elements_of(string_kind, slot)) v.push_back(e);
     return v;
@@ -360,14 +371,27 @@ Result model(std::string const& op, bool integer_mode, Operand const& l, Operand
     return integer(wrap16(L) & wrap16(R));
 }
 
+// A compare of two texts: the shorter sorts first, texts of one length by their bytes; the
+// operator then applies to 0 and 0, 0 and 1 or 1 and 0 as to numbers.
+Result text_model(std::string const& op, std::string const& l, std::string const& r) {
+    int const order = l.size() != r.size() ? (l.size() < r.size() ? -1 : 1)
+                                           : std::string(l).compare(r) < 0 ? -1 : std::string(l).compare(r) > 0 ? 1 : 0;
+    Operand a, b;
+    a.tag = b.tag = 2;
+    a.value = order > 0 ? 1 : 0;
+    b.value = order < 0 ? 1 : 0;
+    return model(op, false, a, b);
+}
+
 // ---- programs
 
 // Where the model's value of a case lies after the run, and the value.
-enum class Table { int_temp, double_temp, int_var, long_var, single_var };
+enum class Table { int_temp, double_temp, int_var, long_var, single_var, string_var };
 struct Expectation {
     Table table;
     int index;
     double value;
+    std::string chars = {};  // string_var
 };
 
 double value_in(Runtime const& rt, Table t, int index) {
@@ -449,8 +473,11 @@ std::vector<Case> text_cases(std::string const& op, bool every_shape) {
         std::string const result = (join ? "t$" : "t%") + num(slot);
         std::string const target = (join ? "$" : "%") + num(first_result + slot);
         std::string const rec = "(" + op + " f " + num(slot) + " " + l.text + " " + r.text + ") ";
-        cases.push_back({"string " + op + " of " + l.name + " and " + r.name,
-                         "  LET {" + l.prelude + r.prelude + rec + ": " + result + "}, " + target + "\n", std::nullopt});
+        Case c{"string " + op + " of " + l.name + " and " + r.name,
+               "  LET {" + l.prelude + r.prelude + rec + ": " + result + "}, " + target + "\n", std::nullopt};
+        if (join) c.expect = Expectation{Table::string_var, first_result + slot, 0, l.chars + r.chars};
+        else c.expect = Expectation{Table::int_temp, slot, text_model(op, l.chars, r.chars).value};
+        cases.push_back(c);
     };
     if (every_shape) pairs(all_l, part_l, all_r, part_r, each);
     else pairs(part_l, part_l, part_r, part_r, each);
@@ -461,18 +488,20 @@ std::vector<Case> text_cases(std::string const& op, bool every_shape) {
 std::vector<Case> condition_cases() {
     std::vector<Case> cases;
     int k = 0;
-    auto each = [&](std::string const& op, Operand const& l, Operand const& r) {
+    auto each = [&](std::string const& op, Operand const& l, Operand const& r, bool texts) {
         std::string const skip = "C" + num(k);
-        cases.push_back({"IF " + op + " of " + l.name + " and " + r.name,
-                         "  IF {" + l.prelude + r.prelude + "(" + op + " f 0 " + l.text + " " + r.text + ") : t%0}, " + skip +
-                             "\n  LET #1, %" + num(first_result + k % 400) + "\n" + skip + ":\n",
-                         std::nullopt});
+        Case c{"IF " + op + " of " + l.name + " and " + r.name,
+               "  IF {" + l.prelude + r.prelude + "(" + op + " f 0 " + l.text + " " + r.text + ") : t%0}, " + skip +
+                   "\n  LET #1, %" + num(first_result + k % 400) + "\n" + skip + ":\n",
+               std::nullopt};
+        Result const m = texts ? text_model(op, l.chars, r.chars) : model(op, false, l, r);
+        if (m.known) c.expect = Expectation{Table::int_var, first_result + k % 400, m.value == -1 ? 1.0 : 0.0};
+        cases.push_back(c);
         ++k;
     };
     for (char const* op : {"<", "=", ">="}) {
-        auto const numeric = [&](Operand const& l, Operand const& r) { each(op, l, r); };
-        pairs(numbers(90, false), {}, {}, number_partners(93, false), numeric);
-        pairs(texts(90), {}, {}, text_partners(93), numeric);
+        pairs(numbers(90, false), {}, {}, number_partners(93, false), [&](Operand const& l, Operand const& r) { each(op, l, r, false); });
+        pairs(texts(90), {}, {}, text_partners(93), [&](Operand const& l, Operand const& r) { each(op, l, r, true); });
     }
     return cases;
 }
@@ -517,10 +546,9 @@ Case store_case(Operand const& source, Operand const& target, int k) {
         lines += "  LET " + again.text + ", " + sigils[target.kind] + num(index) + "\n";
     }
     Case c{"store of " + source.name + " into " + target.name, lines, std::nullopt};
-    Table const tables[] = {Table::int_var, Table::long_var, Table::single_var};
-    if (target.kind != string_kind && source.tag != 0 && source.tag != 2 && source.tag != 5 && source.tag != 31 &&
-        source.tag != 33 && source.tag != 253)
-        c.expect = Expectation{tables[target.kind], index, stored_value(source, target.kind, target.position >= 0)};
+    Table const tables[] = {Table::int_var, Table::long_var, Table::single_var, Table::string_var};
+    if (target.kind == string_kind) c.expect = Expectation{Table::string_var, index, 0, source.chars};
+    else c.expect = Expectation{tables[target.kind], index, stored_value(source, target.kind, target.position >= 0)};
     return c;
 }
 
@@ -542,7 +570,8 @@ std::vector<Case> numeric_store_cases() {
             cases.push_back(store_case(s, element(Kind(kind), 1, sub_int_var, 96, 11), k++));
         }
     }
-    // The wrapping and rounding sources into every element target.
+    // The wrapping and rounding sources into every element target (last, as they change the
+    // elements the sources above read).
     for (Operand const& s : sources)
         for (Operand const& t : targets) cases.push_back(store_case(s, t, k++));
     return cases;
@@ -558,15 +587,20 @@ std::vector<Case> string_store_cases() {
         ++k;
         cases.push_back(store_case(s, element(string_kind, 1, sub_int_var, 96, 11), k++));
     }
-    for (Operand const& s : text_partners(90))
-        for (Operand const& t : targets) cases.push_back(store_case(s, t, k++));
-    // A$ = A$ + X, twice, over a text that starts short and one that takes a chain.
+    // A$ = A$ + X three times, the text growing from one block into a chain.
     for (Operand const& x : texts(90)) {
-        std::string const v = "$" + num(first_result + k % 400);
-        std::string const join = "  LET {" + x.prelude + "(+ f 0 " + v + " " + x.text + ") : t$0}, " + v + "\n";
-        cases.push_back({"A$ = A$ + " + x.name, "  LET \"ab\", " + v + "\n" + join + join + join, std::nullopt});
+        int const v = first_result + k % 400;
+        std::string const join = "  LET {" + x.prelude + "(+ f 0 $" + num(v) + " " + x.text + ") : t$0}, $" + num(v) + "\n";
+        cases.push_back({"A$ = A$ + " + x.name, "  LET \"ab\", $" + num(v) + "\n" + join + join + join,
+                         Expectation{Table::string_var, v, 0, "ab" + x.chars + x.chars + x.chars}});
         ++k;
     }
+    // Last, as they change the elements the sources above read: the plain texts into every
+    // element target.
+    std::vector<Operand> plain_texts = text_partners(90);
+    plain_texts.resize(6);
+    for (Operand const& s : plain_texts)
+        for (Operand const& t : targets) cases.push_back(store_case(s, t, k++));
     return cases;
 }
 
@@ -755,18 +789,24 @@ std::string cases_that_differ(Program const& p, FlavourKind flavour) {
 }
 
 // The model's values against the reference run.
-std::string model_differences(Program const& p, InProcess const& reference) {
+std::string model_differences(Program const& p, InProcess& reference) {
     std::string named;
     int found = 0;
     for (Case const& c : p.cases) {
         if (!c.expect) continue;
         Expectation const& e = *c.expect;
-        double const got = value_in(reference.rt, e.table, e.index);
-        if (got == e.value || (std::isnan(got) && std::isnan(e.value))) continue;
         char const* const tables[] = {"integer temporary ", "double temporary ", "integer variable ", "long variable ",
-                                      "single variable "};
-        named += "\n  " + c.shape + ": by the rules " + tables[int(e.table)] + num(e.index) + " holds " +
-                 twin_detail::number(e.value) + ", the byte path left " + twin_detail::number(got) + "\n" + c.lines;
+                                      "single variable ", "string variable "};
+        std::string const where = "\n  " + c.shape + ": by the rules " + tables[int(e.table)] + num(e.index) + " holds ";
+        if (e.table == Table::string_var) {
+            std::string const got = reference.stringvar(e.index);
+            if (got == e.chars) continue;
+            named += where + "\"" + e.chars + "\", the byte path left \"" + got + "\"\n" + c.lines;
+        } else {
+            double const got = value_in(reference.rt, e.table, e.index);
+            if (got == e.value || (std::isnan(got) && std::isnan(e.value))) continue;
+            named += where + twin_detail::number(e.value) + ", the byte path left " + twin_detail::number(got) + "\n" + c.lines;
+        }
         if (++found == 5) break;
     }
     return named;
@@ -798,7 +838,7 @@ TEST_P(ShapeMatrixTwin, EveryWayEndsTheSame) {
         }
         for (FlavourKind flavour : {FlavourKind::dos, FlavourKind::windows}) {
             auto const runs = run_every_way(listing, flavour);
-            InProcess const& reference = *runs[0];
+            InProcess& reference = *runs[0];
             ASSERT_NE(reference.end, RunEnd::load_error) << p.name << " does not load\n" << listing;
             ASSERT_NE(reference.end, RunEnd::abort) << p.name << " ran away\n" << listing;
             EXPECT_EQ(reference.end, p.error == 0 ? RunEnd::normal : RunEnd::run_error) << p.name;
