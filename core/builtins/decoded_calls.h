@@ -16,8 +16,6 @@ double instr_call(Runtime& rt, DecodedOperand const& o, Text* work);
 double left_length_call(Runtime& rt, DecodedOperand const& o, Text* work);
 // CHR$(n) of a plain number into *work; its length is the value.
 double chr_call(Runtime& rt, DecodedOperand const& o, Text* work);
-// The character CHR$ makes of n: the low byte of n rounded to single and cut to 16 bits.
-inline uint8_t chr_code(double n) { return static_cast<uint8_t>(to_int16(to_single(n)) & 0xFF); }
 // MID$(text, start, count) into out: the text and start as in `o` (o.after where the
 // arguments end), the count at count/count_kind.
 void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count, Text& out);

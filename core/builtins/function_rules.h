@@ -24,6 +24,23 @@ inline constexpr uint32_t text_count_limit = 2048;
     return t >= 1 ? t : 1;  // NaN fails the test too
 }
 
+// The character CHR$ makes of n: the low byte of n rounded to single and cut to 16 bits.
+[[nodiscard]] inline uint8_t chr_code(double n) { return static_cast<uint8_t>(to_int16(to_single(n)) & 0xFF); }
+
+// The part of a text of `length` characters that MID$ takes: `count` characters from
+// `start` (already through start_of), fewer at the end of the text, none from a start
+// beyond it.
+struct TextPart {
+    bool inside;  // false: the start lies beyond the text (from and count are 0)
+    uint32_t from;
+    uint32_t count;
+};
+[[nodiscard]] inline TextPart mid_part(uint32_t length, double start, uint32_t count) {
+    if (start > length) return {false, 0, 0};
+    uint32_t const from = static_cast<uint32_t>(start) - 1;
+    return {true, from, count < length - from ? count : length - from};
+}
+
 // INT and FIX with their 1E-7 allowance and 16-bit results (inline: INT is in the inner
 // loop of most programs).
 [[nodiscard]] inline float int_value(double x) {

@@ -142,11 +142,17 @@ uint32_t left_count(uint32_t length, double n) { return length >= n ? count_of(n
 
 // MID$ of a text read in place, into out.
 [[gnu::always_inline]] inline void mid_in_place(StringSource& s, double start, uint32_t count, Text& out) {
-    uint32_t const length = s.length();
-    if (start > length) return;
-    uint32_t const from = static_cast<uint32_t>(start) - 1;
-    s.skip(from);
-    out.len = s.read(out.chars, count < length - from ? count : length - from);
+    TextPart const part = mid_part(s.length(), start, count);
+    if (!part.inside) return;
+    s.skip(part.from);
+    out.len = s.read(out.chars, part.count);
+}
+
+// MID$'s decoded start and count, each through its rule.
+[[gnu::always_inline]] inline void mid_arguments(DecodedOperand const& o, OperandKind count_kind, void const* count_at,
+                                                 double& start, uint32_t& count) {
+    start = start_of(plain_value(o.sub_kind, o.at));
+    count = count_of(plain_value(count_kind, count_at), text_count_limit);
 }
 
 }  // namespace
@@ -205,8 +211,9 @@ double chr_call(Runtime& rt, DecodedOperand const& o, Text* work) {
 }
 
 void mid_call(Runtime& rt, DecodedOperand const& o, OperandKind count_kind, void const* count_at, Text& out) {
-    double const start = start_of(plain_value(o.sub_kind, o.at));
-    uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
+    double start;
+    uint32_t count;
+    mid_arguments(o, count_kind, count_at, start, count);
     rt.runpoint = o.after;
     out.len = 0;
     StringSource s = plain_string_from_anywhere(rt, o.arg_tags[0], o.arg_indexes[0]);
@@ -218,16 +225,13 @@ bool mid_in_one_piece(Runtime& rt, DecodedOperand const& o, OperandKind count_ki
     if (o.arg_tags[0] != tag::string_var) return false;
     uint8_t const* const text = var_text_kept_in_one_piece(rt, o.arg_indexes[0]);
     if (text == nullptr) return false;
-    double const start = start_of(plain_value(o.sub_kind, o.at));
-    uint32_t const count = count_of(plain_value(count_kind, count_at), text_count_limit);
-    uint32_t const length = var_text_length(rt, o.arg_indexes[0]);
+    double start;
+    uint32_t count;
+    mid_arguments(o, count_kind, count_at, start, count);
     rt.runpoint = o.after;
-    n = 0;
-    part = text;
-    if (start > length) return true;
-    uint32_t const from = static_cast<uint32_t>(start) - 1;
-    part = text + from;
-    n = std::min(count, length - from);
+    TextPart const p = mid_part(var_text_length(rt, o.arg_indexes[0]), start, count);
+    part = text + p.from;
+    n = p.count;
     return true;
 }
 
@@ -266,8 +270,7 @@ void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
 
 void rtfchr(Runtime& rt, uint16_t, FnResult& result) {
     ResultText out(rt, result);
-    double const n = number_argument(rt);
-    out->chars[0] = static_cast<uint8_t>(to_int16(to_single(n)) & 0xFF);
+    out->chars[0] = chr_code(number_argument(rt));
     out->len = 1;
 }
 
@@ -314,13 +317,8 @@ void rtfmid(Runtime& rt, uint16_t, FnResult& result) {
         mid_in_place(s, start, count, *out);
         return;
     }
-    uint32_t const length = out->len;
-    if (start > length) {
-        out->len = 0;
-        return;
-    }
-    uint32_t const from = static_cast<uint32_t>(start) - 1;
-    keep_range(*out, from, count < length - from ? count : length - from);
+    TextPart const part = mid_part(out->len, start, count);
+    keep_range(*out, part.from, part.count);
 }
 
 void rtfstr(Runtime& rt, uint16_t, FnResult& result) {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/builtins/decoded_calls.h"
+#include "core/builtins/function_rules.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/decoded/decoded_run.h"
 #include "core/interp/errors.h"
@@ -642,8 +643,9 @@ void concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
-// The same for A = A + CHR$(n) of a plain number: the character is made here (CHR$ of a
-// plain number cannot fail, so no position in between is ever reported).
+// The same for A = A + CHR$(n) of a plain number: the character is made here, by CHR$'s rule
+// (chr_code), and CHR$ of a plain number cannot fail, so no position in between is ever
+// reported.
 void chr_concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
     Text& buffer = *rt.name2;
     buffer.chars[0] = chr_code(plain_value(rec.right.sub_kind, rec.right.at));
