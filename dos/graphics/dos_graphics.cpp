@@ -35,6 +35,13 @@ int32_t degrees(double radians, bool is_end) {
 // A radius as the graphics library takes it: truncated, 16 bits.
 int32_t radius_of(double r) { return to_int16(r); }
 
+// The menu bar is one cell row high in every mode, so its pixel height follows the new
+// mode's cell: a bar set up on an 8-line cell and kept through SCREEN 9 or 12 is 14 or 16
+// pixels high there, and drawing at y 0 must start below it, not under its lower half.
+void fit_menu_offset_to_cell(Runtime& rt) {
+    rt.menuoffsetybits = static_cast<int16_t>(rt.menuoffsety * rt.charysize);
+}
+
 }  // namespace
 
 Bgi& DosGraphics::lib(Runtime& rt) {
@@ -61,6 +68,7 @@ void DosGraphics::to_text_mode(Runtime& rt) {
     gs.imybitx = 640;
     gs.imybity = 200;
     rt.charxsize = rt.charysize = 8;
+    fit_menu_offset_to_cell(rt);
     rt.currentcol = rt.currentrow = 1;
     rt.pendingscroll = 0;
     if (m_on_switch) m_on_switch(rt, false);
@@ -120,6 +128,7 @@ void DosGraphics::screen(Runtime& rt, int16_t mode, int16_t, int16_t) {
     gs.imybitx = static_cast<int16_t>(g.getmaxx() + 1);
     gs.imybity = static_cast<int16_t>(g.getmaxy() + 1);
     rt.charysize = gs.imybity < 340 ? 8 : gs.imybity < 470 ? 14 : 16;
+    fit_menu_offset_to_cell(rt);
     int16_t const cols = static_cast<int16_t>((gs.imybitx + 1) / rt.charxsize);
     int16_t const rows = static_cast<int16_t>((gs.imybity + 1) / rt.charysize);
     rt.imincol = 1;

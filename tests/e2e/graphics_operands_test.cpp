@@ -219,4 +219,35 @@ TEST(GraphicsText, TheTextCursorAfterScreenAndCls) {
     }
 }
 
+// The menu bar is one cell row high in every mode; absolute y coordinates start below it
+// whichever mode the bar was set up in, and the positions reported leave it out again.
+TEST(GraphicsMenuOffset, DrawingStartsBelowTheBarOfTheModeShown) {
+    struct Case {
+        char const* what;
+        std::string before, after;  // SCREEN statements before and after MAINMENU
+        int bar;                    // the pixel height of the bar in the last mode
+        int colour;                 // what colour 14 is stored as there
+    };
+    auto screen = [](int m) { return "    SCREEN #" + std::to_string(m) + ", #0, #0, #0\n"; };
+    std::string const menu = "    MAINMENU \"File\", \"\", \"\", \"\", \"\", \"\", #32001, #32001, #32001, #32001, \"\"\n";
+    Case const cases[] = {
+        {"bar set up in mode 12", screen(12), "", 16, 14},
+        {"bar set up in text mode, shown in mode 9", "", screen(9), 14, 14},
+        {"bar set up in text mode, shown in mode 12", "", screen(12), 16, 14},
+        {"bar set up in mode 12, shown in mode 2", screen(12), screen(2), 8, 1},
+        {"bar set up in mode 9, shown in mode 1000", screen(9), screen(1000), 16, 14},
+    };
+    for (auto const& c : cases) {
+        auto p = run(c.before + menu + c.after +
+                     "    PSET 0, #100, #0, #14\n    LET {: POINTPOS(#1)}, !1\n    LET {: POINT(#100, #0)}, !2");
+        ASSERT_EQ(p->end, RunEnd::normal) << c.what << " " << p->number;
+        EXPECT_EQ(p->rt.gfx.screen.pixel(100, c.bar), c.colour) << c.what;
+        EXPECT_EQ(p->singlevar(1), 0.0f) << c.what;
+        EXPECT_EQ(p->singlevar(2), float(c.colour)) << c.what;
+    }
+    // Back in text mode the bar is one 8-line cell high again.
+    auto p = run(screen(12) + menu + screen(0));
+    EXPECT_EQ(p->rt.menuoffsetybits, 8);
+}
+
 }  // namespace
