@@ -12,6 +12,8 @@ namespace string_heap {
 
 namespace {
 
+constexpr uint32_t not_sound = 0xFFFFFFFF;
+
 // Claims `count` blocks of a chain the owner's store has just written, from block b on, and
 // returns the last; not_sound if the chain is not what a store writes (a link that does not
 // climb or leaves the area, a last block without the end mark): then it gets no memo.

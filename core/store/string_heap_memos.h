@@ -27,10 +27,9 @@ using chain_memo::var_owner;
 
 // Whether the owner's text lives in blocks: a variable's of 4 or more characters, any
 // temporary's but an empty one's.
-inline bool chained(uint32_t owner, uint32_t length) { return owner >= ChainMemo::temp_owner_base ? length > 0 : length > 3; }
-
-inline constexpr uint32_t not_sound = 0xFFFFFFFF;
-
+inline bool chained(uint32_t owner, uint32_t length) {
+    return owner >= ChainMemo::temp_owner_base ? length > 0 : length > 3;
+}
 
 // Records the chain a store has just written for `owner` (descriptor d) in its memo.
 void remember_chain(Runtime& rt, uint32_t owner, uint8_t const* d, uint64_t stamp);
@@ -127,7 +126,8 @@ inline uint8_t* descriptor_of(Runtime& rt, uint32_t owner) {
 // Remembers a temporary's chain after a copy of s characters from owner z_owner (0: a
 // text that is no variable or other temporary): when that was z's whole text and z's memo
 // still holds, each text is the start of the other.
-[[gnu::always_inline]] inline void remember_copy(Runtime& rt, uint32_t t_owner, uint8_t const* d, uint32_t z_owner, uint32_t s) {
+[[gnu::always_inline]] inline void remember_copy(Runtime& rt, uint32_t t_owner, uint8_t const* d, uint32_t z_owner,
+                                                 uint32_t s) {
     remember_chain(rt, t_owner, d, ++rt.memo_stamps);
     if (z_owner == 0) return;
     ChainMemo* const z = chain_memo::valid(rt, z_owner, descriptor_of(rt, z_owner));
@@ -150,7 +150,8 @@ inline uint8_t* descriptor_of(Runtime& rt, uint32_t owner) {
 // A temporary (descriptor d) copied from a variable or another temporary, when the
 // temporary's old text and the source's are known to start alike. False: not done, nothing
 // changed.
-[[gnu::always_inline]] inline bool copy_over_known_start(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t type1, uint16_t fromnum) {
+[[gnu::always_inline]] inline bool copy_over_known_start(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t type1,
+                                                         uint16_t fromnum) {
     bool const from_var = type1 == tag::string_var;
     if (!from_var && (type1 != tag::string_temp || fromnum == tonum)) return false;
     if (fromnum >= (from_var ? rt.svindexmax : rt.ssvindexmax)) return false;
@@ -179,7 +180,8 @@ inline uint8_t* descriptor_of(Runtime& rt, uint32_t owner) {
 
 // A variable (descriptor d) given the text of a temporary, when the variable's old text and
 // the temporary's are known to start alike. False: not done, nothing changed.
-[[gnu::always_inline]] inline bool store_temp_over_known_start(Runtime& rt, uint8_t* d, uint16_t number, uint16_t temp) {
+[[gnu::always_inline]] inline bool store_temp_over_known_start(Runtime& rt, uint8_t* d, uint16_t number,
+                                                               uint16_t temp) {
     if (temp >= rt.ssvindexmax) return false;
     uint32_t const v_owner = var_owner(number);
     uint32_t const t_owner = temp_owner(temp);
@@ -231,7 +233,8 @@ template <bool NoteEnd = true>
 }
 
 // An append of a few characters to a temporary whose chain is its own.
-[[gnu::always_inline]] inline bool append_to_own_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t const* chars, uint32_t len) {
+[[gnu::always_inline]] inline bool append_to_own_chain(Runtime& rt, uint8_t* d, uint16_t tonum, uint8_t const* chars,
+                                                       uint32_t len) {
     uint32_t const owner = temp_owner(tonum);
     ChainMemo* const x = chain_memo::valid(rt, owner, d);
     if (x == nullptr) return false;
@@ -247,8 +250,8 @@ template <bool NoteEnd = true>
 // those of stringtosv and putstring_from_temp without their lookups, in their order. False,
 // with nothing changed, for any other case.
 template <bool OneChar>
-[[gnu::always_inline]] inline bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp, uint8_t const* chars, uint32_t len,
-                           uint16_t store_at) {
+[[gnu::always_inline]] inline bool append_onto_own_texts(Runtime& rt, uint16_t number, uint16_t temp,
+                                                         uint8_t const* chars, uint32_t len, uint16_t store_at) {
     if constexpr (OneChar) len = 1;
     // An empty X: the copy and the store rewrite the same blocks and no block is added, even
     // after a full last block; the plain route does exactly that.
