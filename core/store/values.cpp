@@ -175,7 +175,7 @@ uint32_t getdata_length(Runtime& rt, uint8_t t, uint16_t index) {
         bool var = t == tag::string_var;
         if (index >= (var ? rt.svindexmax : rt.ssvindexmax)) fatal_error(rt, var ? 516 : 515);
         uint8_t const* d = var ? &rt.svindex[6u * index] : &rt.ssvindex[6u * index];
-        return std::min<uint32_t>(descriptor_length(d), rt.maxstringlen);
+        return readable_length(d);
     }
     case tag::string_elem: {
         uint32_t at = pointtoarrayelement(rt, t, index);
