@@ -238,23 +238,19 @@ bool mid_in_one_piece(Runtime& rt, DecodedOperand const& o, OperandKind count_ki
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
     double const start = code == 22 ? start_of(number_argument(rt)) : 1;
     // A variable or temporary searched for a variable, temporary or literal: nothing runs
-    // between the two readings, so the text can be read while it is searched.
-    uint8_t text_tag = 0, pattern_tag = 0;
-    uint16_t text_index = 0, pattern_index = 0;
-    if (rt.runtime[rt.runpoint] != tag::string_literal && take_plain_string(rt, text_tag, text_index)) {
+    // between the two readings, so the text can be read while it is searched. Any other
+    // pair is read into work texts, the text first.
+    uint8_t const text_at = rt.runtime[rt.runpoint];
+    uint8_t const pattern_at = rt.runtime[static_cast<uint16_t>(rt.runpoint + 3)];
+    if ((text_at == tag::string_var || text_at == tag::string_temp) &&
+        (pattern_at == tag::string_var || pattern_at == tag::string_temp || pattern_at == tag::string_literal)) {
+        uint8_t text_tag = 0, pattern_tag = 0;
+        uint16_t text_index = 0, pattern_index = 0;
+        (void)take_plain_string(rt, text_tag, text_index);
         StringSource text = plain_string_from_anywhere(rt, text_tag, text_index);
-        if (take_plain_string(rt, pattern_tag, pattern_index)) {
-            StringSource pattern = plain_string(rt, pattern_tag, pattern_index);
-            result.number = to_single(instr_in_place(rt, text, pattern, start));
-            return;
-        }
-        ScratchText s(rt);
-        s->len = text.read(s->chars, std::min(text.length(), Text::capacity));
-        ScratchText t(rt);
-        uint8_t const* pattern = nullptr;
-        uint32_t pattern_len = 0;
-        instr_text(rt, *t, pattern, pattern_len);
-        result.number = to_single(instr_of(s->chars, s->len, pattern, pattern_len, start));
+        (void)take_plain_string(rt, pattern_tag, pattern_index);
+        StringSource pattern = plain_string(rt, pattern_tag, pattern_index);
+        result.number = to_single(instr_in_place(rt, text, pattern, start));
         return;
     }
     ScratchText s(rt);

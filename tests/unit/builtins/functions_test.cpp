@@ -27,18 +27,36 @@ public:
     int64_t seconds = 0;
 };
 
+// The text an expression stores into a string variable, decoded; the byte path must store
+// the same.
 std::string string_result(std::string const& setup, std::string const& expression) {
-    InProcess p;
-    std::string const listing = setup + "    LET " + expression + ", $9\n    END\n";
-    EXPECT_EQ(p.run_listing(listing), RunEnd::normal) << expression << " error " << p.number;
-    return p.stringvar(9);
+    std::string results[2];
+    for (bool decoding : {true, false}) {
+        InProcess p;
+        std::string const listing = setup + "    LET " + expression + ", $9\n    END\n";
+        EXPECT_TRUE(p.load_listing(listing)) << expression;
+        p.rt.exprcache.decoding = decoding;
+        EXPECT_EQ(p.run(), RunEnd::normal) << expression << " error " << p.number;
+        results[decoding ? 0 : 1] = p.stringvar(9);
+    }
+    EXPECT_EQ(results[0], results[1]) << expression << ": decoded, then the byte path";
+    return results[0];
 }
 
+// The number an expression stores into a single variable, decoded; the byte path must store
+// the same.
 float number_result(std::string const& setup, std::string const& expression) {
-    InProcess p;
-    std::string const listing = setup + "    LET " + expression + ", !9\n    END\n";
-    EXPECT_EQ(p.run_listing(listing), RunEnd::normal) << expression << " error " << p.number;
-    return p.singlevar(9);
+    float results[2] = {};
+    for (bool decoding : {true, false}) {
+        InProcess p;
+        std::string const listing = setup + "    LET " + expression + ", !9\n    END\n";
+        EXPECT_TRUE(p.load_listing(listing)) << expression;
+        p.rt.exprcache.decoding = decoding;
+        EXPECT_EQ(p.run(), RunEnd::normal) << expression << " error " << p.number;
+        results[decoding ? 0 : 1] = p.singlevar(9);
+    }
+    EXPECT_EQ(results[0], results[1]) << expression << ": decoded, then the byte path";
+    return results[0];
 }
 
 std::string const abcde = "    LET \"abcde\", $1\n";
@@ -54,6 +72,8 @@ TEST(StringFunctions, LeftRightMid) {
         {"MID$($1, #2, #10)", "bcde"},    {"MID$($1, #6, #1)", ""},       {"MID$($1, #2, #2)", "bc"},
         {"MID$($1, #0, #3)", "abc"},      {"MID$($1, #-5, #2)", "ab"},    {"MID$($1, #2, #-1)", ""},
         {"MID$($1, #!2.9, #!1.9)", "b"},  {"MID$($1, #&70000, #1)", ""},
+        {"MID$($1, #5, #1)", "e"},        {"MID$($1, #5, #3)", "e"},      {"MID$($1, #!5.9, #2)", "e"},
+        {"MID$($1, #1, #0)", ""},         {"MID$(\"abcde\", #5, #1)", "e"},
     };
     for (auto const& c : cases) EXPECT_EQ(string_result(abcde, c.expression), c.result) << c.expression;
 }
@@ -159,6 +179,11 @@ TEST(StringFunctions, Numbers) {
         {"INSTR(\"abc\", \"abcd\")", 0},          // a pattern longer than the text
         {"INSTR3(#2, \"abcab\", \"abc\")", 0},    // longer than what is left
         {"INSTR(\"abab\", \"ab\")", 1},
+        {"INSTR($1, LEFT$(\"dex\", #2))", 4},  // a variable searched for a function's text
+        {"INSTR3(#2, $1, MID$($1, #3, #2))", 3},
+        {"INSTR3(#4, $1, MID$($1, #3, #2))", 0},
+        {"INSTR(UCASE$($1), \"CD\")", 3},       // a function's text searched
+        {"INSTR($1, $1)", 1},
     };
     for (auto const& c : cases) EXPECT_EQ(number_result(abcde, c.expression), c.result) << c.expression;
 }
