@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -27,36 +28,29 @@ public:
     int64_t seconds = 0;
 };
 
-// The text an expression stores into a string variable, decoded; the byte path must store
-// the same.
-std::string string_result(std::string const& setup, std::string const& expression) {
-    std::string results[2];
+// What an expression stores into variable 9 (read by `read`), decoded; the byte path must
+// store the same.
+template <typename Read>
+auto result_both_ways(std::string const& setup, std::string const& expression, char const* target, Read read) {
+    decltype(read(std::declval<InProcess&>())) results[2] = {};
     for (bool decoding : {true, false}) {
         InProcess p;
-        std::string const listing = setup + "    LET " + expression + ", $9\n    END\n";
+        std::string const listing = setup + "    LET " + expression + ", " + target + "\n    END\n";
         EXPECT_TRUE(p.load_listing(listing)) << expression;
         p.rt.exprcache.decoding = decoding;
         EXPECT_EQ(p.run(), RunEnd::normal) << expression << " error " << p.number;
-        results[decoding ? 0 : 1] = p.stringvar(9);
+        results[decoding ? 0 : 1] = read(p);
     }
     EXPECT_EQ(results[0], results[1]) << expression << ": decoded, then the byte path";
     return results[0];
 }
 
-// The number an expression stores into a single variable, decoded; the byte path must store
-// the same.
+std::string string_result(std::string const& setup, std::string const& expression) {
+    return result_both_ways(setup, expression, "$9", [](InProcess& p) { return p.stringvar(9); });
+}
+
 float number_result(std::string const& setup, std::string const& expression) {
-    float results[2] = {};
-    for (bool decoding : {true, false}) {
-        InProcess p;
-        std::string const listing = setup + "    LET " + expression + ", !9\n    END\n";
-        EXPECT_TRUE(p.load_listing(listing)) << expression;
-        p.rt.exprcache.decoding = decoding;
-        EXPECT_EQ(p.run(), RunEnd::normal) << expression << " error " << p.number;
-        results[decoding ? 0 : 1] = p.singlevar(9);
-    }
-    EXPECT_EQ(results[0], results[1]) << expression << ": decoded, then the byte path";
-    return results[0];
+    return result_both_ways(setup, expression, "!9", [](InProcess& p) { return p.singlevar(9); });
 }
 
 std::string const abcde = "    LET \"abcde\", $1\n";
