@@ -70,9 +70,14 @@ void rtscrollarea(Runtime& rt, uint8_t opcode) {
     }
     // The window must lie on the screen: rows and columns outside it do not exist, and a
     // window beyond them would let the cursor leave the screen.
-    // (The DOS text screen is always 80 x 25.)
+    // (The DOS text screen is always 80 x 25. In the pixel-addressed mode the window's right
+    // and bottom bounds are pixels, while the window itself is kept in cells.)
     int last_col = rt.gfx.screenmode == 0 ? 80 : rt.rightcol;
     int last_row = rt.gfx.screenmode == 0 ? 25 : rt.bottomrow;
+    if (pixels) {
+        last_col = (rt.gfx.imybitx + 1) / std::max<int>(rt.charxsize, 1);
+        last_row = (rt.gfx.imybity + 1) / std::max<int>(rt.charysize, 1);
+    }
     auto clamp = [](int v, int hi) { return static_cast<int16_t>(std::clamp(v, 1, std::max(hi, 1))); };
     rt.imincol = clamp(left, last_col);
     rt.imaxcol = clamp(right, last_col);

@@ -155,6 +155,7 @@ TEST(GraphicsText, LocateAndThePrintWindowPerMode) {
         {"mode 1000: the last pixel row and column", "    SCREEN #1000, #0, #0, #0\n    LOCATE {: #479}, {: #639}, {: #1}", 30, 80},
         {"mode 1000: below the screen changes nothing", "    SCREEN #1000, #0, #0, #0\n    LOCATE {: #16}, {: #8}, {: #1}\n    LOCATE {: #480}, {: #8}, {: #1}", 2, 2},
         {"mode 1000: a scroll area in pixels", "    SCREEN #1000, #0, #0, #0\n    SCROLLAREA {: #0}, {: #0}, {: #319}, {: #239}\n    LOCATE {: #239}, {: #319}, {: #1}", 15, 40},
+        {"mode 1000: a scroll area past the screen ends at its last cell", "    SCREEN #1000, #0, #0, #0\n    SCROLLAREA {: #0}, {: #0}, {: #5000}, {: #5000}\n    LOCATE {: #16}, {: #8}, {: #1}\n    LOCATE {: #4000}, {: #4000}, {: #1}", 2, 2},
         {"mode 1000: outside the scroll area changes nothing", "    SCREEN #1000, #0, #0, #0\n    SCROLLAREA {: #0}, {: #0}, {: #319}, {: #239}\n    LOCATE {: #16}, {: #8}, {: #1}\n    LOCATE {: #240}, {: #8}, {: #1}", 2, 2},
     };
     for (auto const& c : cases) {
@@ -210,6 +211,9 @@ TEST(GraphicsText, TheTextCursorAfterScreenAndCls) {
         {"back to text mode at the top left", "    SCREEN #9, #0, #0, #0\n    LOCATE {: #5}, {: #6}, {: #1}\n    SCREEN #0, #0, #0, #0", 1, 1},
         {"the pixel mode counts from 0", "    LOCATE {: #5}, {: #6}, {: #1}\n    SCREEN #1000, #0, #0, #0", 0, 0},
         {"CLS in graphics homes the cursor", "    SCREEN #12, #0, #0, #0\n    LOCATE {: #5}, {: #6}, {: #1}\n    CLS", 1, 1},
+        {"mode 1000: PRINT wraps at the screen's last column in a scroll area past it",
+         "    SCREEN #1000, #0, #0, #0\n    SCROLLAREA {: #0}, {: #0}, {: #5000}, {: #5000}\n    LOCATE {: #0}, {: #600}, {: #1}\n    PRINTSEMI \"ABCDEFGHIJ\"",
+         16, 40},
     };
     for (auto const& c : cases) {
         auto p = run(c.program + "\n    LET {: CSRLIN()}, !1\n    LET {: POS(#0)}, !2");
