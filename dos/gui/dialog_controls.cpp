@@ -34,11 +34,11 @@ FieldCells field_cells(Runtime const& rt, int width, int y, int x) {
 }
 
 // The blanks of the field's usable width, then as much of the text as fits.
-void show_field(CellWriter& cells, std::string const& text, FieldCells f, uint8_t attr) {
+void show_field(CellWriter& cells, std::string const& text, FieldCells f) {
     int usable = f.width - 2;
     if (usable <= 0) return;
-    cells.fill(f.row, f.col + 1, usable, ' ', attr);
-    cells.text(f.row, f.col + 1, text.substr(0, static_cast<std::size_t>(usable)), attr);
+    cells.fill(f.row, f.col + 1, usable, ' ');
+    cells.text(f.row, f.col + 1, text.substr(0, static_cast<std::size_t>(usable)));
 }
 
 // Graphics: the edit cursor is the character cell under it drawn inverted, put back as it
@@ -100,8 +100,8 @@ void DialogManager::SetDlgItemTextx(unsigned id, std::string const& text) {
 }
 
 void DialogManager::fulldisplay(std::string const& text, int width, int row, int col, int fc, int bc) {
-    CellWriter cells(rt, dos);
-    show_field(cells, text, field_cells(rt, width, row, col), pair_attribute(rt, fc, bc));
+    CellWriter cells(rt, dos, fc, bc);
+    show_field(cells, text, field_cells(rt, width, row, col));
 }
 
 void DialogManager::displaylist(int i) {
@@ -116,14 +116,13 @@ void DialogManager::displaylist(int i) {
     int usable = (graphics ? cell_col(rt, b.sizex) : b.sizex) - 2;
     d.listdisplaylines = graphics ? b.sizey / std::max<int>(rt.charysize, 1) - 1 : b.sizey - 2;
     if (usable <= 0 || d.listdisplaylines <= 0) return;
-    uint8_t normal = pair_attribute(rt, b.forecolor, b.backcolor);
-    uint8_t inverse = pair_attribute(rt, b.backcolor, b.forecolor);
-    CellWriter cells(rt, dos);
+    CellWriter normal(rt, dos, b.forecolor, b.backcolor);
+    CellWriter inverse(rt, dos, b.backcolor, b.forecolor);
     for (int line = 0; line < d.listdisplaylines; ++line) {
         int e = d.listbottom + line;
         std::string entry = e >= 0 && e < d.listmax ? d.lplisttext[static_cast<std::size_t>(e)] : std::string();
         entry.resize(static_cast<std::size_t>(usable), ' ');
-        cells.text(row + line, col + 1, entry, e == d.listselected ? inverse : normal);
+        (e == d.listselected ? inverse : normal).text(row + line, col + 1, entry);
     }
 }
 
@@ -132,7 +131,7 @@ void DialogManager::displaygroup(int i) {
     std::string name = b.text();
     FieldCells f = field_cells(rt, b.sizex, b.topy, b.leftx);
     int col = f.col + f.width / 2 - static_cast<int>(name.size()) / 2 + 1;
-    CellWriter(rt, dos).text(f.row, col, name, pair_attribute(rt, b.forecolor, b.backcolor));
+    CellWriter(rt, dos, b.forecolor, b.backcolor).text(f.row, col, name);
 }
 
 void DialogManager::set_mark(int i, bool on) {
@@ -183,11 +182,10 @@ int DialogManager::fulledit(std::string& text, int width, int row, int col, int 
     int f = 0, shown = 0, s = 0;  // cursor in the text, cursor column in the field, scroll
     FieldCells field = field_cells(rt, width, row, col);
     int usable = field.width - 2;
-    uint8_t attr = pair_attribute(rt, fc, bc);
-    CellWriter cells(rt, dos);
+    CellWriter cells(rt, dos, fc, bc);
     for (;;) {
         dos.dcursoroff(rt);
-        show_field(cells, text.substr(std::min<std::size_t>(static_cast<std::size_t>(s), text.size())), field, attr);
+        show_field(cells, text.substr(std::min<std::size_t>(static_cast<std::size_t>(s), text.size())), field);
         dos.text_changed();
         dos.dcursoron(rt);
         int key = 0;

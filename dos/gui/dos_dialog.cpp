@@ -52,7 +52,10 @@ private:
         saved_col = dos.text().screen.cursor_col();
         saved_buttons = g.mybuttons;
         saved_count = g.buttoncount;
-        if (graphics_screen(rt)) saved_colour = dos.graphics().lib(rt).getcolor();
+        if (graphics_screen(rt)) {
+            saved_colour = dos.graphics().lib(rt).getcolor();
+            saved_fill = dos.graphics().lib(rt).getfillsettings();
+        }
         for (auto& b : g.mybuttons) {
             b = buttonlayout{};
             b.forecolor = g.dialogbuttonforecolor;
@@ -68,6 +71,7 @@ private:
             for (SavedHalf const& h : saved_halves) (void)lib.putimage(h.left, h.top, h.image, WriteMode::copy);
             saved_halves.clear();
             lib.setcolor(saved_colour);
+            lib.setfillsettings(saved_fill);
         } else {
             text_cells::puttext(dos.text().screen, saved_screen);
         }
@@ -248,8 +252,8 @@ private:
         lib.bar3d(x, y, x + w, y + h, 0, true);
         int cells = w / cx;
         std::string caption = request.caption.substr(0, static_cast<std::size_t>(std::max(cells, 0)));
-        CellWriter(rt, dos).text(y / cy, x / cx + (cells - static_cast<int>(caption.size())) / 2, caption,
-                                 pair_attribute(rt, g.dialogforecolor, g.dialogbackcolor));
+        CellWriter(rt, dos, g.dialogforecolor, g.dialogbackcolor)
+            .text(y / cy, x / cx + (cells - static_cast<int>(caption.size())) / 2, caption);
         dos.dcursoron(rt);
         return true;
     }
@@ -468,6 +472,7 @@ private:
     int16_t saved_menu = 0, saved_attribute = 0, saved_count = 0;
     int saved_row = 0, saved_col = 0;
     int saved_colour = 0;
+    FillStyle saved_fill = FillStyle::solid(0);
     struct SavedHalf {
         int left, top, right, bottom;
         std::vector<uint8_t> image;

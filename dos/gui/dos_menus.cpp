@@ -26,19 +26,23 @@ constexpr uint16_t key_esc = 0x011B, key_enter = 0x1C0D, key_down = 0x5000, key_
 bool selectable(dosmenuitem const& item) { return item.dosmgrayflag == 0 && item.dosmtype == 0; }
 
 // The menu colours for the time a menu is drawn (domenucolor): in graphics the drawing
-// colour and a solid fill in the back colour; the drawing colour comes back at the end.
-// The fill stays the menu's, as the library's fill is not asked for before.
+// colour and a solid fill in the back colour. The program's colour and fill come back at
+// the end, so that its next drawing looks as if no menu had been drawn.
 class MenuColours {
 public:
     MenuColours(Runtime& rt, DosFlavour& dos) : m_rt(rt), m_dos(dos) {
         if (!graphics_screen(rt)) return;
         Bgi& b = dos.graphics().lib(rt);
-        m_saved = b.getcolor();
+        m_colour = b.getcolor();
+        m_fill = b.getfillsettings();
         b.setcolor(gui_of(rt).dosmenubackcolor);
         b.setfillstyle_solid(gui_of(rt).dosmenubackcolor);
     }
     ~MenuColours() {
-        if (graphics_screen(m_rt)) m_dos.graphics().lib(m_rt).setcolor(m_saved);
+        if (!graphics_screen(m_rt)) return;
+        Bgi& b = m_dos.graphics().lib(m_rt);
+        b.setcolor(m_colour);
+        b.setfillsettings(m_fill);
     }
     MenuColours(MenuColours const&) = delete;
     MenuColours& operator=(MenuColours const&) = delete;
@@ -46,7 +50,8 @@ public:
 private:
     Runtime& m_rt;
     DosFlavour& m_dos;
-    int m_saved = 0;
+    int m_colour = 0;
+    FillStyle m_fill = FillStyle::solid(0);
 };
 
 // An open pull-down: the menu, where it is drawn and the screen it covers. Text mode:
@@ -211,11 +216,11 @@ void redrawmainmenu(Runtime& rt, DosFlavour& dos) {
             dos.graphics().lib(rt).bar(0, 0, rt.gfx.imybitx, rt.charysize - 1);
         else
             text_cells::fill(s, 0, 0, TextScreen::columns, ' ', attr);
-        CellWriter cells(rt, dos);
+        CellWriter cells(rt, dos, g.dosmenuforecolor, g.dosmenubackcolor);
         int x = 0;
         for (int m = 0; m < g.dosmenucount && m < menu_count; ++m) {
             g.dosmenu[m].dosmstartx = static_cast<int16_t>(x);
-            cells.text(0, x, g.dosmenu[m].dosmmaintext, attr);
+            cells.text(0, x, g.dosmenu[m].dosmmaintext);
             x += g.dosmenu[m].dosmmaintextsize + 1;
         }
     }

@@ -56,13 +56,10 @@ public:
     // it inverted in video memory, the cell put back when the pointer hides or moves.
     void set_pointer(bool visible, int row, int col);
 
-    // One character cell written the BIOS way (the cursor does not move): on the text screen,
-    // or in a graphics mode drawn on the graphics screen. The menus and dialogs write with it.
-    void put_cell(ConsoleState const& cs, GraphicsState& gs, int row, int col, uint8_t ch, uint8_t attribute);
-
 private:
     void changed();
-    // The scroll and clear of the text screen or, in a graphics mode, of the graphics screen.
+    // The cell operations of the text screen or, in a graphics mode, of the graphics screen.
+    void put_cell(ConsoleState const& cs, GraphicsState& gs, int row, int col, uint8_t ch, uint8_t attribute);
     void scroll_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill);
     void clear_window(ConsoleState const& cs, GraphicsState& gs, TextScreen::Rect w, uint8_t fill);
     Presenter* m_presenter = nullptr;

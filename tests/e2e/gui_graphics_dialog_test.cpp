@@ -58,14 +58,14 @@ TEST(GuiGraphicsDialog, DrawnInPixelsWithItsControls) {
     EXPECT_EQ(colour_at(run.shot, 457, 150), 3);
     EXPECT_EQ(colour_at(run.shot, 200, 281), 3);
     // The caption centred on the top cell row: 52 cells across, "Test" from column 29.
-    EXPECT_TRUE(shows_cells(run.shot, 3, 29, "Test", 7));
+    EXPECT_TRUE(shows_cells(run.shot, 3, 29, "Test", 7, 1));
     // The edit field's text and the list's entries as text cells, in the controls' text
     // colour 7; the focused edit field's frame in the highlight colour 4.
-    EXPECT_TRUE(shows_cells(run.shot, 5, 9, "hello", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 5, 37, "ONE.TXT", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 6, 37, "THREE.TXT", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 7, 37, "TWO.TXT", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 8, 37, "             ", 7)) << "lines after the last entry are blank";
+    EXPECT_TRUE(shows_cells(run.shot, 5, 9, "hello", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 5, 37, "ONE.TXT", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 6, 37, "THREE.TXT", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 7, 37, "TWO.TXT", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 8, 37, "             ", 7, 1)) << "lines after the last entry are blank";
     EXPECT_GT(count_in(run.shot, {64, 80, 223, 127}, 4), 100) << "the focused field in the highlight colour";
     EXPECT_EQ(count_in(run.shot, {288, 80, 415, 207}, 4), 0);
 }
@@ -113,7 +113,7 @@ TEST(GuiGraphicsDialog, ClicksOnAListSelectLinesAndScroll) {
                                 "    LET \"filenameR,160,16,128,48,41,\", $a0(#1)\n"
                                 "    DIALOG $a0(#0), #2, #0, #0, #300, #130, \"\"\n"
                                 "    END\n";
-    // A selected line shows in the inverse pair: the list's face colour 1 as the text colour.
+    // A selected line shows in the inverse pair: the face colour 1 on the text colour 7.
     struct Case {
         char const* keys;
         char const* first_line;  // what the list shows on its first line
@@ -130,10 +130,10 @@ TEST(GuiGraphicsDialog, ClicksOnAListSelectLinesAndScroll) {
     for (auto const& c : cases) {
         GraphicsRun run = run_graphics(program, c.keys, {}, dir);
         EXPECT_EQ(run.console.result.exit_code, 130) << c.keys;
-        EXPECT_TRUE(shows_cells(run.shot, 2, 4, std::string(c.first_line) + "    ", c.first_colour)) << c.keys;
+        EXPECT_TRUE(shows_cells(run.shot, 2, 4, std::string(c.first_line) + "    ", c.first_colour, c.first_colour == 7 ? 1 : 7)) << c.keys;
         std::string name = c.name;
         name.resize(14, ' ');
-        EXPECT_TRUE(shows_cells(run.shot, 2, 22, name, 7)) << c.keys;
+        EXPECT_TRUE(shows_cells(run.shot, 2, 22, name, 7, 1)) << c.keys;
     }
 }
 
@@ -173,10 +173,10 @@ TEST(GuiGraphicsDialog, TheEditCursorIsTheCellUnderItInverted) {
             }
         return true;
     };
-    EXPECT_TRUE(cell_is(waiting, 5, 'e', 7 ^ 15, 15)) << "the cursor's cell inverted while the key is awaited";
-    EXPECT_TRUE(cell_is(waiting, 4, 'h', 7, 0));
-    EXPECT_TRUE(cell_is(waiting, 6, 'l', 7, 0));
-    EXPECT_TRUE(cell_is(p.rt.gfx.screen, 5, 'e', 7, 0)) << "and put back once the wait ended";
+    EXPECT_TRUE(cell_is(waiting, 5, 'e', 7 ^ 15, 1 ^ 15)) << "the cursor's cell inverted while the key is awaited";
+    EXPECT_TRUE(cell_is(waiting, 4, 'h', 7, 1));
+    EXPECT_TRUE(cell_is(waiting, 6, 'l', 7, 1));
+    EXPECT_TRUE(cell_is(p.rt.gfx.screen, 5, 'e', 7, 1)) << "and put back once the wait ended";
 }
 
 TEST(GuiGraphicsDialog, ClosingPutsTheFramebufferBackPixelForPixel) {
@@ -236,7 +236,8 @@ TEST(GuiGraphicsFileDialog, TheLayoutOfEachCellHeight) {
         EXPECT_EQ(colour_at(run.shot, c.left - 1, c.top + 20), 0) << what;
         EXPECT_EQ(colour_at(run.shot, c.right + 1, c.top + 20), 0) << what;
         EXPECT_EQ(colour_at(run.shot, c.left + 20, c.bottom + 1), 0) << what;
-        EXPECT_TRUE(shows_cells(run.shot, 5, 5, "README.TXT", fore, c.cell)) << what;
+        // On the 2-colour screens text and face are both white: only the others show the text.
+        if (fore == 7) EXPECT_TRUE(shows_cells(run.shot, 5, 5, "README.TXT", 7, 1, c.cell)) << what;
     }
 }
 
@@ -272,12 +273,12 @@ TEST(GuiGraphicsFileDialog, OpenFormShowsTheListsInMode12) {
     EXPECT_EQ(run.console.result.exit_code, 130);
     // After choosing SUB: the file list shows its one text file, the directory list the
     // drive, SUB below it, and the directory text the path.
-    EXPECT_TRUE(shows_cells(run.shot, 9, 5, "NOTES.TXT", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 10, 5, "          ", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 12, 23, "C:   ", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 13, 23, " SUB ", 7));
-    EXPECT_TRUE(shows_cells(run.shot, 12, 43, "C:", 7)) << "the drive list";
-    EXPECT_TRUE(shows_cells(run.shot, 10, 22, "C:\\SUB", 7)) << "the directory text";
+    EXPECT_TRUE(shows_cells(run.shot, 9, 5, "NOTES.TXT", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 10, 5, "          ", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 12, 23, "C:   ", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 13, 23, " SUB ", 7, 1));
+    EXPECT_TRUE(shows_cells(run.shot, 12, 43, "C:", 7, 1)) << "the drive list";
+    EXPECT_TRUE(shows_cells(run.shot, 10, 22, "C:\\SUB", 7, 1)) << "the directory text";
 }
 
 }  // namespace

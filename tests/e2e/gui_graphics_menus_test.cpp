@@ -45,13 +45,13 @@ TEST(GuiGraphicsMenus, BarAndAnOpenPullDown) {
     ASSERT_EQ(run.shot.width, 640);
     ASSERT_EQ(run.shot.height, 480);
     // The bar: the top cell row (16 pixels) in the back colour 7, its edges at pixel rows 0
-    // and 15 in the drawing colour 15; the titles drawn as cells in the text colour 4.
+    // and 15 in the drawing colour 15; the titles drawn as cells, the text colour 4 on 7.
     EXPECT_EQ(colour_at(run.shot, 300, 8), 7);
     EXPECT_EQ(colour_at(run.shot, 300, 0), 15);
     EXPECT_EQ(colour_at(run.shot, 300, 15), 15);
     EXPECT_EQ(colour_at(run.shot, 300, 16), 0) << "the bar is one cell row high";
-    EXPECT_TRUE(shows_cells(run.shot, 0, 0, "File", 4, 16, true)) << "File in the text colour";
-    EXPECT_TRUE(shows_cells(run.shot, 0, 5, "Edit", 4, 16, true)) << "Edit in the text colour";
+    EXPECT_TRUE(shows_cells(run.shot, 0, 0, "File", 4, 7, 16, true)) << "File in the text colour";
+    EXPECT_TRUE(shows_cells(run.shot, 0, 5, "Edit", 4, 7, 16, true)) << "Edit in the text colour";
     // The File menu: pixels 0..48 across (the widest item, 4 cells, and two cells of edge),
     // rows 16..112 (five items and a row for the edge); edges one pixel inside in the text
     // colour, the inside in the back colour.

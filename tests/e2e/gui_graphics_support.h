@@ -55,18 +55,18 @@ inline std::string first_difference(ScreenImage const& a, ScreenImage const& b) 
     return "";
 }
 
-// Whether the cells from (row, col) show `text` as the text writer draws it on a graphics
-// screen: the ROM font of the cell height, set bits in colour fg, clear bits in colour 0.
-// `inner_rows`: the top and bottom pixel rows of each cell are not looked at (the menu bar
-// draws its edges over them).
-inline bool shows_cells(ScreenImage const& shot, int row, int col, std::string const& text, int fg,
+// Whether the cells from (row, col) show `text` as the menus and dialogs write it on a
+// graphics screen: the ROM font of the cell height, set bits in colour fg, clear bits in
+// colour bg. `inner_rows`: the top and bottom pixel rows of each cell are not looked at (the
+// menu bar draws its edges over them).
+inline bool shows_cells(ScreenImage const& shot, int row, int col, std::string const& text, int fg, int bg,
                         int cell_height = 16, bool inner_rows = false) {
     BitmapFont font = rom_font_for_cell(cell_height);
     for (std::size_t i = 0; i < text.size(); ++i) {
         uint8_t const* glyph = font.glyph(static_cast<uint8_t>(text[i]));
         for (int y = inner_rows ? 1 : 0; y < font.height - (inner_rows ? 1 : 0); ++y)
             for (int x = 0; x < 8; ++x) {
-                int want = (glyph[y] & (0x80 >> x)) ? fg : 0;
+                int want = (glyph[y] & (0x80 >> x)) ? fg : bg;
                 if (colour_at(shot, (col + static_cast<int>(i)) * 8 + x, row * cell_height + y) != want) return false;
             }
     }
