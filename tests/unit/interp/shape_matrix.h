@@ -70,7 +70,9 @@ inline std::vector<int> subscripts_of(int dims, int p) {
 
 inline std::string array_name(Kind k, int dims) { return std::string(1, sigils[k]) + "a" + num(3 * k + dims - 1); }
 
-inline std::string storage() {
+// `with_elements` false leaves the elements of the 12 arrays 0 (and their texts empty), for
+// programs that only end in an error.
+inline std::string storage(bool with_elements = true) {
     std::string s = ".vars int=900 long=900 single=900 string=900\n  ERRORMODE #5\n";
     for (int k = int_kind; k <= string_kind; ++k)
         for (int d = 1; d <= 3; ++d) {
@@ -94,7 +96,7 @@ inline std::string storage() {
         s += "  LET #" + std::string(ints[i]) + ", %" + num(i + 1) + "\n  LET #&" + longs[i] + ", &" + num(i + 1) + "\n";
         s += "  LET #!" + std::string(singles[i]) + ", !" + num(i + 1) + "\n  LET \"" + texts[i] + "\", $" + num(i + 1) + "\n";
     }
-    for (int k = int_kind; k <= string_kind; ++k)
+    for (int k = int_kind; k <= string_kind && with_elements; ++k)
         for (int d = 1; d <= 3; ++d)
             for (int p = 0; p < elements_per_array; ++p) {
                 std::string subs;

@@ -74,8 +74,9 @@ struct Program {
     unsigned error = 0;  // the error the program ends with; 0: it runs to its end
 };
 
-std::string listing_of(std::vector<Case> const& cases) {
-    std::string s = storage();
+// The program of `cases`; one that ends in an error starts without the elements' values.
+std::string listing_of(std::vector<Case> const& cases, bool ends_in_error = false) {
+    std::string s = storage(!ends_in_error);
     for (Case const& c : cases) s += "; " + c.shape + "\n" + c.lines;
     return s + "  END\n";
 }
@@ -406,7 +407,9 @@ char const* flavour_name(FlavourKind f) { return f == FlavourKind::dos ? "dos" :
 // the case that the shortest differing start of the program ends with (its difference needs
 // what the cases before it left, such as an old chain).
 std::string cases_that_differ(Program const& p, FlavourKind flavour) {
-    auto differs = [&](std::vector<Case> const& cases) { return twin_difference(run_every_way(listing_of(cases), flavour)); };
+    auto differs = [&](std::vector<Case> const& cases) {
+        return twin_difference(run_every_way(listing_of(cases, p.error != 0), flavour));
+    };
     std::string named;
     int found = 0;
     for (Case const& c : p.cases) {
@@ -471,7 +474,7 @@ TEST_P(ShapeMatrixTwin, EveryWayEndsTheSame) {
     for (std::size_t i = part.part; i < all.size(); i += part.parts) programs.push_back(all[i]);
     ASSERT_FALSE(programs.empty());
     for (Program const& p : programs) {
-        std::string const listing = listing_of(p.cases);
+        std::string const listing = listing_of(p.cases, p.error != 0);
         try {
             (void)kqasm::assemble(listing);
         } catch (kqasm::AsmError const& e) {
