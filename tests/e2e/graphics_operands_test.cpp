@@ -156,6 +156,10 @@ TEST(GraphicsText, LocateAndThePrintWindowPerMode) {
         {"mode 1000: below the screen changes nothing", "    SCREEN #1000, #0, #0, #0\n    LOCATE {: #16}, {: #8}, {: #1}\n    LOCATE {: #480}, {: #8}, {: #1}", 2, 2},
         {"mode 1000: a scroll area in pixels", "    SCREEN #1000, #0, #0, #0\n    SCROLLAREA {: #0}, {: #0}, {: #319}, {: #239}\n    LOCATE {: #239}, {: #319}, {: #1}", 15, 40},
         {"mode 1000: a scroll area past the screen ends at its last cell", "    SCREEN #1000, #0, #0, #0\n    SCROLLAREA {: #0}, {: #0}, {: #5000}, {: #5000}\n    LOCATE {: #16}, {: #8}, {: #1}\n    LOCATE {: #4000}, {: #4000}, {: #1}", 2, 2},
+        {"mode 1000 with a menu bar: a whole-screen scroll area ends at the last cell row",
+         "    SCREEN #1000, #0, #0, #0\n    MAINMENU \"File\", \"\", \"\", \"\", \"\", \"\", #32001, #32001, #32001, #32001, \"\"\n"
+         "    SCROLLAREA {: #0}, {: #0}, {: #639}, {: #479}\n    LOCATE {: #16}, {: #8}, {: #1}\n    LOCATE {: #470}, {: #8}, {: #1}",
+         3, 2},
         {"mode 1000: outside the scroll area changes nothing", "    SCREEN #1000, #0, #0, #0\n    SCROLLAREA {: #0}, {: #0}, {: #319}, {: #239}\n    LOCATE {: #16}, {: #8}, {: #1}\n    LOCATE {: #240}, {: #8}, {: #1}", 2, 2},
     };
     for (auto const& c : cases) {
