@@ -39,8 +39,9 @@ void rtcolormax(Runtime& rt, int& i, int& j);
 // Keyboard INPUT (210 with the echoed line end, 237 without).
 void op_input(Runtime& rt, uint8_t opcode);
 // The line editor: reads one line from the keyboard, echoing it at the cursor. stype 1 for a
-// string target (double quotes are dropped), 0 for a numeric one (a comma ends the item).
-// Returns the length of the text, at most 256 characters.
+// string target (double quotes are dropped), 0 for a numeric one (a comma ends the item
+// in both), 2 for a line of the console device (quotes and commas are text; Enter alone
+// ends it). Returns the length of the text, at most 256 characters.
 uint32_t rtinputstring(Runtime& rt, uint8_t* string, int stype);
 // bcheck: 9999 when a button has the key value as its key, else the key value.
 [[nodiscard]] int bcheck(Runtime& rt, int theinput2);

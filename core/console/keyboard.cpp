@@ -17,6 +17,7 @@ namespace {
 
 constexpr int input_limit = 256;  // characters the line editor accepts
 constexpr int key_left = 1075, key_right = 1077, key_delete = 1083;
+constexpr int device_line = 2;  // stype of a console device line
 
 void echo(Runtime& rt, uint8_t ch) {
     rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), ch, rt.pendingscroll);
@@ -76,7 +77,7 @@ struct LineEdit {
     void type(int c) {
         bool text_mode = rt.gfx.screenmode < 1000;
         if (text_mode && c != 13) echo(rt, static_cast<uint8_t>(c));
-        if (c == 13 || c == 44) return;
+        if (c == 13 || (c == 44 && stype != device_line)) return;
         if (c == '"' && stype == 1) return;
         text[i++] = static_cast<uint8_t>(c);
         if (i > n) n = i;
@@ -90,7 +91,7 @@ int bcheck(Runtime& rt, int theinput2) { return button_slot_of(rt, theinput2) >=
 uint32_t rtinputstring(Runtime& rt, uint8_t* string, int stype) {
     LineEdit line{rt, string, stype};
     int key = 0;
-    while (key != 13 && key != 44 && line.i < input_limit) {
+    while (key != 13 && (key != 44 || stype == device_line) && line.i < input_limit) {
         key = rt.backend->getonechar(rt);
         if (key == 10013) key = 13;
         switch (key) {

@@ -13,6 +13,8 @@
 #include "core/files/dos_paths.h"
 #include "core/platform/tone_device.h"
 
+struct Runtime;
+
 // One FIELD entry of a random file: ties bytes fieldstart .. fieldend of the record buffer to
 // a string variable (fieldtype 2) or a string array element (fieldtype 5).
 struct fieldlayout {
@@ -59,8 +61,8 @@ struct fcblayout {
     std::vector<uint8_t> textbuf;
     std::size_t textpos = 0, textlen = 0;
     bool textend = false;
-    bool to_printer = false;  // PRN or LPT1-3: output goes to the printer
-    bool to_console = false;  // CON: output goes to the screen
+    bool to_console = false;  // CON for output: the text goes to the screen
+    Runtime* keyboard = nullptr;  // CON for input: lines come from this run's keyboard
     std::string dosname;      // as the program opened it, for the report of a failed write
 };
 

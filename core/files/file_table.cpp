@@ -118,8 +118,6 @@ int flush_text(Runtime& rt, fcblayout& f) {
             if (uint8_t c = f.textbuf[i]; c != 10 && c != 26)
                 rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), c, rt.pendingscroll);
         rt.text->output_at_rest(rt);
-    } else if (f.to_printer) {
-        for (std::size_t i = 0; i < n; ++i) rt.printer->pprint(f.textbuf[i]);
     } else if (f.filenumber != nullptr && n > 0) {
         if (fwrite_unlocked(f.textbuf.data(), 1, n, f.filenumber) != n) return errno != 0 ? errno : EIO;
     }
@@ -137,6 +135,7 @@ void flush_all(Runtime& rt) {
 }
 
 int refill_text(fcblayout& f) {
+    if (f.keyboard != nullptr) return refill_from_keyboard(f);
     if (f.textend || f.filenumber == nullptr) return end_of_stream;
     std::size_t n = fread_unlocked(f.textbuf.data(), 1, f.textbuf.size(), f.filenumber);
     if (n == 0) {
@@ -207,15 +206,6 @@ void position_for_append(std::FILE* f) {
     else fseeko(f, 0, SEEK_END);
 }
 
-// DOS devices read as empty and swallow what is written; the printer takes the output of a
-// sequential file, and its stream is only there to keep every entry alike.
-HostPath device_path() {
-    HostPath p;
-    p.ok = p.exists = true;
-    p.host = "/dev/null";
-    return p;
-}
-
 struct Opened {
     std::FILE* stream = nullptr;
     bool append_existing = false;  // append mode found the file: position before writing
@@ -254,8 +244,8 @@ int release(fcblayout& f) {
     f.textbuf.shrink_to_fit();
     f.textpos = f.textlen = 0;
     f.textend = false;
-    f.to_printer = false;
     f.to_console = false;
+    f.keyboard = nullptr;
     f.lastuse = StreamUse::none;
     return error;
 }
@@ -320,7 +310,7 @@ void configure_drives(Runtime& rt, std::vector<std::pair<char, std::string>> con
 std::string dos_curdir(Runtime& rt, int drive) { return dos_current_directory(drives(rt), drive); }
 
 std::string host_file_path(Runtime& rt, std::string const& dos_name) {
-    if (dos_device(dos_name) != DosDevice::none) return device_path().host;
+    if (dos_device(dos_name) != DosDevice::none) return "/dev/null";
     HostPath p = resolve_dos_path(drives(rt), dos_name);
     return p.ok ? p.host : std::string();
 }
@@ -336,7 +326,9 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     (void)code::byte(rt);
     std::string_view com_options;
     std::string_view const dos_name(reinterpret_cast<char const*>(name.chars), name.len);
-    int const port_digit = com_port_digit(dos_name, &com_options);
+    DosDevice const device = dos_device(dos_name);
+    // AUX is the first serial port with the default settings, as "COM1:" opens it.
+    int const port_digit = device == DosDevice::aux ? 1 : com_port_digit(dos_name, &com_options);
     ComSettings com;
     if (port_digit >= 0) getcomdata(com_options, com);
 
@@ -351,13 +343,8 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     f.eofstatus = 0;
     f.flastchar = 26;
 
-    DosDevice device = dos_device(dos_name);
-    // The first serial port under its DOS name: not driven yet (COM1: is).
-    if (device == DosDevice::aux)
-        not_built_yet(rt, "OPEN \"AUX\" (the first serial port; open \"COM1:\" instead)", 229,
-                      static_cast<uint16_t>(rt.runpoint));
-    HostPath path = device == DosDevice::none ? resolve_dos_path(drives(rt), dos_name) : device_path();
-    Opened opened = open_stream(mode, access, path);
+    Opened opened = device == DosDevice::none ? open_stream(mode, access, resolve_dos_path(drives(rt), dos_name))
+                                              : Opened{files::open_device_stream(rt, device)};
     std::FILE* stream = opened.stream;
     if (stream == nullptr) return displayrterror(rt, mode == mode_input ? 1000 : 1009);
     bool sequential = files::is_text_input(mode) || files::is_text_output(mode);
@@ -365,7 +352,7 @@ void rtopen(Runtime& rt, uint8_t opcode) {
         // Sequential files move whole buffers of their own through the stream.
         setvbuf(stream, nullptr, _IONBF, 0);
         f.textbuf.assign(files::text_buffer_size, 0);
-    } else {
+    } else if (device == DosDevice::none) {
         f.iobuffer.resize(stream_buffer_size);
         setvbuf(stream, f.iobuffer.data(), _IOFBF, f.iobuffer.size());
     }
@@ -373,11 +360,12 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     f.textend = false;
     if (opened.append_existing) position_for_append(stream);
     f.filenumber = stream;
-    f.to_printer = device == DosDevice::printer && files::is_text_output(mode);
     f.to_console = device == DosDevice::console && files::is_text_output(mode);
+    // The keyboard is read when the program reads, not at OPEN: no look-ahead line.
+    if (device == DosDevice::console && mode == mode_input) f.keyboard = &rt;
     f.fcurrentcol = 1;
     f.lastuse = StreamUse::none;
-    if (mode == mode_input) {
+    if (mode == mode_input && f.keyboard == nullptr) {
         int c = files::read_byte(f);
         if (c == files::end_of_stream || c == files::read_error || c == 26) f.eofstatus = 1;
         else f.flastchar = static_cast<uint8_t>(c);

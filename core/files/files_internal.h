@@ -47,6 +47,10 @@ inline void prepare_read(fcblayout& f) {
 void write_failed(Runtime& rt, fcblayout& f, int error);
 void note_write_failure(Runtime& rt, fcblayout const& f, int error);
 
+// The stream of a DOS device entry: the printer's (every byte to the run's printer) or
+// the null device's. Null when no stream can be had.
+std::FILE* open_device_stream(Runtime& rt, DosDevice device);
+
 // Writes bytes to the entry's stream; on a text file (output, append) a line feed becomes
 // CR LF.
 void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t n);
@@ -62,6 +66,11 @@ inline constexpr int end_of_stream = 256, read_error = -1;
 void flush_all(Runtime& rt);
 // Input: refills the buffer and returns its first byte, end_of_stream or read_error.
 int refill_text(fcblayout& f);
+// The console device's input: one line from the keyboard into the buffer; its first byte.
+int refill_from_keyboard(fcblayout& f);
+// True when the entry's buffered input is used up and more would wait for the keyboard:
+// the look-ahead after a line must not wait for the next one.
+inline bool waits_for_keyboard(fcblayout const& f) { return f.keyboard != nullptr && f.textpos >= f.textlen; }
 inline int read_byte(fcblayout& f) {
     if (f.textpos < f.textlen) return f.textbuf[f.textpos++];
     return refill_text(f);

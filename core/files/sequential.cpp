@@ -137,6 +137,7 @@ void look_ahead(fcblayout& f, bool ended_with_line_end, bool field) {
     if (f.eofstatus != 0) return;
     int crlfcount = ended_with_line_end ? 1 : 0;
     for (;;) {
+        if (files::waits_for_keyboard(f)) return;
         int c = files::read_byte(f);
         if (c == files::end_of_stream || c == files::read_error) {
             f.eofstatus = 1;
