@@ -7,8 +7,13 @@
 // program's files are still closed and flushed: a reader that has gone (a pipe into `head`)
 // with exit code 141, any other failure (a full disk) with 74 and the host's reason. A pipe
 // whose reader has stopped reading blocks only until a stop comes.
+//
+// On a terminal that curses cannot drive (TERM=dumb or unset, or --stdio) the run-time
+// echoes typed keys itself, as the DOS line editor did, so the terminal's own echo and line
+// buffering are switched off while the program reads keys; cursor-left is a backspace there.
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,18 +38,24 @@ public:
         m_buffer.reserve(buffer_limit + 8);
         struct stat st {};
         m_out_can_block = fstat(m_out, &st) != 0 || !S_ISREG(st.st_mode);
+        m_on_terminal = isatty(m_in) && isatty(m_out);
     }
-    ~StdioPresenter() override { write_out(false); }
+    ~StdioPresenter() override {
+        write_out(false);
+        restore();
+    }
 
     void character(uint8_t ch) override {
         switch (ch) {
         case 13:
         case 10: m_buffer.push_back('\n'); break;
+        case 29:
+            if (m_on_terminal) m_buffer.push_back('\b');
+            return;
         case 7:
         case 11:
         case 12:
         case 28:
-        case 29:
         case 30:
         case 31: return;
         default: cp437::append_utf8(m_buffer, ch); break;
@@ -60,6 +71,7 @@ public:
     }
 
     void poll_input(TextScreen const&, InputQueue& events) override {
+        take_keys_one_by_one();
         m_queue.feed(events);
         if (events.empty()) read_input(0);
         m_queue.feed(events);
@@ -67,16 +79,35 @@ public:
 
     bool wait_input(TextScreen const&, InputQueue& events, int timeout_ms) override {
         write_out(true);
+        take_keys_one_by_one();
         m_queue.feed(events);
         if (events.empty()) read_input(timeout_ms);
         m_queue.feed(events);
         return !events.empty() || !m_input_ended;
     }
 
+    // A stream carries no mouse events.
+    [[nodiscard]] bool reports_mouse() const override { return false; }
+
     // Before a message of the run-time's own; never throws (the run may be ending already).
     void flush() override { write_out(false); }
 
-    void finish(TextScreen const&) override { write_out(false); }
+    void finish(TextScreen const&) override {
+        write_out(false);
+        restore();
+    }
+
+    // A child (SHELL) gets the terminal as it was; the next read takes it over again.
+    void suspend() override {
+        flush();
+        restore();
+    }
+
+    void restore() noexcept override {
+        if (!m_modes_changed) return;
+        m_modes_changed = false;
+        tcsetattr(m_in, TCSADRAIN, &m_saved_modes);
+    }
 
 private:
     static constexpr std::size_t buffer_limit = 1 << 16;
@@ -131,6 +162,17 @@ private:
         throw RunAbort{stop_exit_code(a), stop_note(a)};
     }
 
+    // On a terminal: each key as it is typed, not echoed by the terminal. Ctrl-C still
+    // interrupts, as Ctrl-Break.
+    void take_keys_one_by_one() {
+        if (!m_on_terminal || m_modes_changed || tcgetattr(m_in, &m_saved_modes) != 0) return;
+        termios raw = m_saved_modes;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        m_modes_changed = tcsetattr(m_in, TCSADRAIN, &raw) == 0;
+    }
+
     // Reads what standard input has, waiting at most timeout_ms for the first bytes.
     void read_input(int timeout_ms) {
         if (m_input_ended) return;
@@ -152,6 +194,9 @@ private:
     bool m_input_ended = false;
     std::string m_buffer;
     bool m_out_can_block = true;  // a pipe, socket or terminal rather than a regular file
+    bool m_on_terminal = false;   // standard input and output are a terminal
+    bool m_modes_changed = false;  // the terminal's modes are ours until restore()
+    termios m_saved_modes{};
     bool m_out_failed = false;
     std::string m_failure;  // the note for standard error
     volatile std::sig_atomic_t m_own_attention = 0;  // stands in when no stop source was given

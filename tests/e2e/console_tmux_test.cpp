@@ -39,12 +39,13 @@ std::string const program = "    CLS\n"
 
 // The pane runs a script: dkqrun, then its exit code and whether the terminal modes are the
 // same as before the run.
-std::string start_command(std::string const& dir) {
+// `terminal`: how the script sets TERM for the run.
+std::string start_command(std::string const& dir, std::string const& terminal = "TERM=tmux-256color") {
     std::ofstream script(dir + "/run.sh");
     // The shell ignores Ctrl-C so that it stays to report; dkqrun installs its own handler.
     script << "trap '' INT\n"
            << "saved=$(stty -g)\n"
-           << "LANG=C.UTF-8 TERM=tmux-256color " << KQ_DKQRUN << " PROG.EXE\n"
+           << "LANG=C.UTF-8 " << terminal << " " << KQ_DKQRUN << " PROG.EXE\n"
            << "echo EXIT=$?\n"
            << "[ \"$(stty -g)\" = \"$saved\" ] && echo TTY=restored\n"
            << "sleep 60\n";
@@ -152,6 +153,50 @@ TEST(ConsoleTerminal, CtrlCWhileWaitingRestoresTheTerminal) {
     tmux.run("send-keys C-c");
     std::string pane = tmux.wait_for("TTY=");
     EXPECT_NE(pane.find("Name?\nEXIT=130\nTTY=restored"), std::string::npos) << pane;
+}
+
+// A terminal that curses cannot drive (TERM dumb or unset) gets the program's output as a
+// stream; the run-time echoes what is typed, so each typed line shows once, edits included,
+// and the terminal's own modes come back at the end.
+TEST(ConsoleTerminal, TypedLineShowsOnceOnATerminalWithoutCursorControl) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    for (char const* terminal : {"TERM=dumb", "env -u TERM"}) {
+        SCOPED_TRACE(terminal);
+        std::string dir = make_temp_dir();
+        write_program("    PRINTSEMI \"Name? \"\n    INPUT $1\n    PRINTSEMI \"Hello, \"\n    PRINT $1\n"
+                      "    LET {: INKEY$()}, $2\n    END\n",
+                      dir);
+        Tmux tmux(start_command(dir, terminal));
+        tmux.wait_for("Name?");
+        tmux.run("send-keys -l 'Anx'");
+        tmux.run("send-keys BSpace");
+        tmux.run("send-keys -l 'na'");
+        tmux.run("send-keys Enter");
+        std::string pane = tmux.wait_for("TTY=");
+        EXPECT_NE(pane.find("Name? Anna\nHello, Anna\nEXIT=0\nTTY=restored"), std::string::npos) << pane;
+        std::size_t shown = 0;
+        for (std::size_t at = pane.find("Ann"); at != std::string::npos; at = pane.find("Ann", at + 1)) ++shown;
+        EXPECT_EQ(shown, 2u) << pane;
+    }
+}
+
+// MOUSEON finds a mouse in the terminal only where the terminal reports mouse events: tmux
+// does (its terminfo entry has the mouse sequence), a VT100 does not, nor a dumb terminal.
+TEST(ConsoleTerminal, MouseIsPresentWhereTheTerminalReportsIt) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        char const* terminal;
+        char const* shown;
+    };
+    for (Case c : {Case{"TERM=tmux-256color", "mouse-1"}, Case{"TERM=vt100", "mouse 0"}, Case{"TERM=dumb", "mouse 0"}}) {
+        SCOPED_TRACE(c.terminal);
+        std::string dir = make_temp_dir();
+        write_program("    PRINTSEMI \"mouse\"\n    PRINT MOUSEON()\n    END\n", dir);
+        Tmux tmux(start_command(dir, c.terminal));
+        std::string pane = tmux.wait_for("TTY=");
+        EXPECT_NE(pane.find(std::string(c.shown) + "\n"), std::string::npos) << pane;
+        EXPECT_NE(pane.find("EXIT=0"), std::string::npos) << pane;
+    }
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ inline std::string shell_output(std::string const& cmd) {
 
 class Tmux {
 public:
-    // One tmux server per test, named after it, so that tests never see each other's panes.
+    // One tmux server per pane, named after the test and numbered, so that panes never see
+    // each other, not even one started while the server before it is still going away.
     explicit Tmux(std::string const& command)
         : m_socket("kqconsole" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(++s_count)) {
         run("new-session -d -x 80 -y 25 \"" + command + "\"");
     }
     ~Tmux() { run("kill-server"); }
@@ -71,6 +72,7 @@ public:
     }
 
 private:
+    static inline int s_count = 0;
     std::string m_socket;
 };
 
