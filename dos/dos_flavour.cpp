@@ -379,11 +379,16 @@ void configure_dos_console(DosFlavour& dos, DkqOptions const& options, volatile 
                            BitmapFont font) {
     // The --keys text is the run's scripted input, keys and mouse in one queue; the
     // presenter adds only what is typed (or piped) during the run.
-    dos.set_script(InputScript::parse(options.keys));
-    dos.set_mouse_installed(!options.no_mouse);
+    InputScript script = InputScript::parse(options.keys);
+    bool scripted_mouse = script.drives_mouse();
+    dos.set_script(std::move(script));
     DkqOptions live = options;
     live.keys.clear();
-    dos.set_presenter(make_presenter(live, attention, font));
+    auto presenter = make_presenter(live, attention, font);
+    // A mouse driver answers where the user has a mouse: one the presenter reports (not a
+    // stream, nor a terminal without mouse reporting) or the script's.
+    dos.set_mouse_installed(!options.no_mouse && (presenter->reports_mouse() || scripted_mouse));
+    dos.set_presenter(std::move(presenter));
     if (!options.screenshot.empty()) dos.set_screenshot(options.screenshot, font);
     if (!options.printer.empty()) dos.set_printer_path(options.printer);
     dos.set_adapter(options.adapter);

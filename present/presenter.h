@@ -66,6 +66,9 @@ public:
     }
     // True while a real terminal shows the screen: messages then belong on the screen.
     [[nodiscard]] virtual bool is_terminal() const { return false; }
+    // True when the user has a mouse here: a window, a terminal that reports mouse events,
+    // headless runs (their mouse is the script's). The run's mouse driver is installed then.
+    [[nodiscard]] virtual bool reports_mouse() const { return true; }
 
     // The run's stops: waits for keys and for room in a pipe end at once when one comes.
     virtual void set_stop(StopSource stop) { m_stop = stop; }

@@ -83,7 +83,7 @@ constexpr char const* mouse_reporting_off = "\033[?1006l\033[?1000l";
 
 class TerminalPresenter : public Presenter {
 public:
-    explicit TerminalPresenter(std::string const& keys) { m_queue.add(parse_keys(keys)); }
+    TerminalPresenter(std::string const& keys, bool mouse) : m_mouse(mouse) { m_queue.add(parse_keys(keys)); }
     ~TerminalPresenter() override { restore(); }
 
     // Output that keeps coming is drawn a frame at a time, measured from the first change
@@ -170,8 +170,10 @@ public:
         if (!m_started || m_restored) return;
         m_restored = true;
         m_finished = true;
-        std::fputs(mouse_reporting_off, stdout);
-        std::fflush(stdout);
+        if (m_mouse) {
+            std::fputs(mouse_reporting_off, stdout);
+            std::fflush(stdout);
+        }
         endwin();
         if (m_screen) {
             delscreen(m_screen);
@@ -182,8 +184,10 @@ public:
     void emergency_restore() noexcept override {
         if (!m_started || m_restored) return;
         if (m_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &m_saved_termios);
-        ssize_t off = ::write(STDOUT_FILENO, mouse_reporting_off, std::strlen(mouse_reporting_off));
-        (void)off;
+        if (m_mouse) {
+            ssize_t off = ::write(STDOUT_FILENO, mouse_reporting_off, std::strlen(mouse_reporting_off));
+            (void)off;
+        }
         if (m_reset_length > 0) {
             ssize_t ignored = ::write(STDOUT_FILENO, m_reset, m_reset_length);
             (void)ignored;
@@ -191,6 +195,7 @@ public:
     }
 
     [[nodiscard]] bool is_terminal() const override { return m_started && !m_finished; }
+    [[nodiscard]] bool reports_mouse() const override { return m_mouse; }
 
 private:
     void start();
@@ -207,6 +212,7 @@ private:
     [[nodiscard]] attr_t attributes_of(uint8_t attribute, short& pair) const;
 
     KeyQueue m_queue;
+    bool m_mouse;  // the terminal reports mouse events
     SCREEN* m_screen = nullptr;
     bool m_started = false, m_finished = false, m_restored = false, m_suspended = false;
     bool m_colours16 = false, m_colours8 = false;
@@ -259,8 +265,10 @@ void TerminalPresenter::start() {
     }
     remember_reset_sequence();
     // Button presses and releases reported as SGR sequences, where the terminal can.
-    std::fputs("\033[?1000h\033[?1006h", stdout);
-    std::fflush(stdout);
+    if (m_mouse) {
+        std::fputs("\033[?1000h\033[?1006h", stdout);
+        std::fflush(stdout);
+    }
     m_resized = true;
 }
 
@@ -473,6 +481,7 @@ void TerminalPresenter::read_keys() {
 
 std::unique_ptr<Presenter> make_terminal_presenter(std::string const& keys) {
     // Check that the terminal is known before taking it over.
-    if (!terminal_is_known()) return nullptr;
-    return std::make_unique<TerminalPresenter>(keys);
+    TerminalAbilities abilities = probe_terminal();
+    if (!abilities.usable) return nullptr;
+    return std::make_unique<TerminalPresenter>(keys, abilities.mouse);
 }

@@ -30,6 +30,12 @@ public:
     void add_wait(int ms) { m_items.push_back({Item::wait, 0, {}, ms}); }
 
     [[nodiscard]] bool empty() { return settle(), m_items.empty(); }
+    // The script moves or clicks the mouse somewhere: it is a mouse of its own.
+    [[nodiscard]] bool drives_mouse() const {
+        for (Item const& item : m_items)
+            if (item.kind == Item::mouse) return true;
+        return false;
+    }
     // A pause is holding the queue: nothing can be taken now.
     [[nodiscard]] bool held() { return settle(), !m_items.empty() && m_items.front().kind == Item::wait; }
     [[nodiscard]] bool mouse_at_front() { return settle(), !m_items.empty() && m_items.front().kind == Item::mouse; }

@@ -92,4 +92,16 @@ TEST(ConsoleStream, RunTimeErrorReportFollowsTheProgramOutput) {
     EXPECT_NE(run.out.find("runtime error 1005"), std::string::npos) << run.out;
 }
 
+// A stream carries no mouse events: no mouse driver answers, unless the --keys script moves
+// a mouse of its own.
+TEST(ConsoleStream, MouseIsPresentOnlyWhenTheScriptDrivesOne) {
+    std::string const listing = "    PRINTSEMI MOUSEON()\n    PRINT MOUSEX()\n    END\n";
+    StreamRun none = run_stream(listing, "");
+    EXPECT_EQ(none.exit_code, 0) << none.err;
+    EXPECT_EQ(none.out, " 0 -1 \n");
+    StreamRun scripted = run_stream(listing, "", "--keys '{Move:16,0}'");
+    EXPECT_EQ(scripted.exit_code, 0) << scripted.err;
+    EXPECT_EQ(scripted.out, "-1  3 \n");
+}
+
 }  // namespace
