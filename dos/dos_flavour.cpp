@@ -40,6 +40,7 @@ void DosFlavour::screen_switched(Runtime& rt, bool graphics) {
         auto source = std::make_unique<FramebufferSource>(rt.gfx.screen, rt.gfx.palette);
         auto shown = std::make_unique<GraphicsPointer>(*source);
         if (!m_presenter->show_graphics(shown.get(), why)) throw RunAbort{2, why};
+        present_mouse();
         m_shown = std::move(shown);
         m_source = std::move(source);
         sync_pointer(rt);
@@ -53,6 +54,7 @@ void DosFlavour::screen_switched(Runtime& rt, bool graphics) {
     (void)m_presenter->show_graphics(nullptr, why);
     m_shown.reset();
     m_source.reset();
+    present_mouse();
     sync_pointer(rt);
 }
 
@@ -65,6 +67,14 @@ void DosFlavour::set_presenter(std::unique_ptr<Presenter> presenter) {
     m_presenter = std::move(presenter);
     m_presenter->set_stop(m_stop);
     m_text.set_presenter(m_presenter.get());
+    present_mouse();
+}
+
+// A mouse driver answers where the user has a mouse: one the presenter reports (a window, a
+// terminal with mouse reporting; not a stream) or the script's. Asked again when the screen
+// moves between the terminal and the window.
+void DosFlavour::present_mouse() {
+    m_mouse.set_installed(m_mouse_allowed && (m_scripted_mouse || (m_presenter && m_presenter->reports_mouse())));
 }
 
 void DosFlavour::attach(Runtime& rt) { m_text.set_events(&rt.events); }
@@ -379,16 +389,11 @@ void configure_dos_console(DosFlavour& dos, DkqOptions const& options, volatile 
                            BitmapFont font) {
     // The --keys text is the run's scripted input, keys and mouse in one queue; the
     // presenter adds only what is typed (or piped) during the run.
-    InputScript script = InputScript::parse(options.keys);
-    bool scripted_mouse = script.drives_mouse();
-    dos.set_script(std::move(script));
+    dos.set_script(InputScript::parse(options.keys));
+    dos.set_mouse_allowed(!options.no_mouse);
     DkqOptions live = options;
     live.keys.clear();
-    auto presenter = make_presenter(live, attention, font);
-    // A mouse driver answers where the user has a mouse: one the presenter reports (not a
-    // stream, nor a terminal without mouse reporting) or the script's.
-    dos.set_mouse_installed(!options.no_mouse && (presenter->reports_mouse() || scripted_mouse));
-    dos.set_presenter(std::move(presenter));
+    dos.set_presenter(make_presenter(live, attention, font));
     if (!options.screenshot.empty()) dos.set_screenshot(options.screenshot, font);
     if (!options.printer.empty()) dos.set_printer_path(options.printer);
     dos.set_adapter(options.adapter);

@@ -83,9 +83,17 @@ public:
     // The text screen was drawn on directly.
     void text_changed();
 
-    // Set-up: the scripted input of --keys, and whether a mouse is there (--no-mouse).
-    void set_script(InputScript script) { m_script = std::move(script); }
-    void set_mouse_installed(bool on) { m_mouse.set_installed(on); }
+    // Set-up: the scripted input of --keys, and whether a mouse may be there (--no-mouse:
+    // never).
+    void set_script(InputScript script) {
+        m_script = std::move(script);
+        m_scripted_mouse = m_script.drives_mouse();
+        present_mouse();
+    }
+    void set_mouse_allowed(bool on) {
+        m_mouse_allowed = on;
+        present_mouse();
+    }
 
     // Set-up before the run.
     void set_presenter(std::unique_ptr<Presenter> presenter);
@@ -123,10 +131,12 @@ private:
     // SCREEN changed between text and graphics: the presenter follows, or the run ends when
     // it cannot show graphics.
     void screen_switched(Runtime& rt, bool graphics);
+    void present_mouse();
     void write_screenshot(Runtime& rt);
 
     DosText m_text;
     MouseDriver m_mouse;
+    bool m_mouse_allowed = true, m_scripted_mouse = false;
     InputScript m_script;
     bool m_hold_mouse = false;
     bool m_last_key_clicked = false;

@@ -44,7 +44,9 @@ public:
         if (m_window) m_window->set_stop(stop);
     }
     [[nodiscard]] bool is_terminal() const override { return !m_window && m_text->is_terminal(); }
-    [[nodiscard]] bool reports_mouse() const override { return m_text->reports_mouse(); }
+    [[nodiscard]] bool reports_mouse() const override {
+        return m_window ? m_window->reports_mouse() : m_text->reports_mouse();
+    }
 
     bool show_graphics(GraphicsSource const* source, std::string& why) override {
         if (source == nullptr) {
