@@ -528,7 +528,60 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
     return true;
 }
 
+// ---- texts read in place into string variables and elements
+
+// The source's text as getdata delivers it into the general assignment's text: a variable
+// or temporary with the 2048 cut, a literal, or an element whole.
+void read_text_source(Runtime& rt, DecodedOperand const& o, Text& text) {
+    if (o.kind == OperandKind::text_element) {
+        read_string_elem(rt, element_offset(rt, *o.element), text);
+        return;
+    }
+    rt.runpoint = o.after;  // where getdata raises a bad number
+    switch (o.tag) {
+    case tag::string_var: read_string_var(rt, o.slot, text, err::bad_string_variable_read); return;
+    case tag::string_temp: read_string_temp(rt, o.slot, text, err::bad_string_temporary_read); return;
+    default: read_literal(rt, o.slot, text); return;
+    }
+}
+
+void run_text_assignment(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<TextAssignment const&>(plan);
+    if (a.block != nullptr) run_decoded_block(rt, *a.block);
+    Text& text = *rt.name1;
+    read_text_source(rt, a.source, text);
+    if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
+    if (a.target.kind == OperandKind::text_element) {
+        uint32_t const at = element_offset(rt, *a.target.element);
+        rt.runpoint = a.end;
+        putastring(rt, at, text.chars, text.len);
+    } else {
+        rt.runpoint = a.end;
+        putstring(rt, a.target.slot, text.chars, text.len);
+    }
+}
+
+bool decode_text_assignment(Runtime& rt, uint16_t at, TextAssignment& out) {
+    uint16_t p = at;
+    if (!decode_block(rt, p, out.block) || !rt.exprcache.decode_text_operand(rt, p, out.source)) return false;
+    if (!decode_block(rt, p, out.target_block) || !rt.exprcache.decode_text_operand(rt, p, out.target)) return false;
+    bool const element = out.target.kind == OperandKind::text_element;
+    if (!element && (out.target.tag != tag::string_var || out.target_block != nullptr)) return false;
+    // A temporary into a variable keeps its own store (putstring_from_temp).
+    if (!element && out.source.tag == tag::string_temp) return false;
+    out.end = p;
+    out.run = run_text_assignment;
+    return true;
+}
+
 }  // namespace
+
+StatementPlan const* plan_text_assignment(Runtime& rt, uint16_t at) {
+    TextAssignment a{};
+    if (!decode_text_assignment(rt, at, a)) return nullptr;
+    rt.exprcache.text_assignments.push_back(std::move(a));
+    return &rt.exprcache.text_assignments.back();
+}
 
 StatementPlan const* plan_string_assignment(Runtime& rt, uint16_t at) {
     StringAssignment a{};

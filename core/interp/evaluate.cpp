@@ -239,7 +239,7 @@ void float_record(Runtime& rt, uint8_t op, uint8_t r) {
     }
     StringOperand a{l.tag, l.index, l.sarraye, l.text};
     StringOperand b{rs.tag, rs.index, rs.sarraye, rs.text};
-    int c = comparestring(rt, a, b);
+    int c = compare_texts(rt, a, b);
     double L = c == 2 ? 1 : 0;
     double R = c == 1 ? 1 : 0;
     float_numeric(rt, op, r, l.tag, rs.tag, L, R);
@@ -656,9 +656,37 @@ void chr_concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
+// A comparison of two texts read in place: both operands are located (an element's
+// subscripts raise their errors there) before the texts are compared, as float_record
+// fetches both sides before comparestring looks at either.
+template <uint8_t Op>
+void text_comparison_record(Runtime& rt, DecodedRecord const& rec) {
+    StringOperand const left = string_operand_of(rt, rec.left);
+    StringOperand const right = string_operand_of(rt, rec.right);
+    rt.runpoint = rec.right.after;
+    int const c = compare_texts(rt, left, right);
+    // comparestring's answer as the numbers float_record compares: 1 and 0 when the left
+    // text sorts last, 0 and 1 when it sorts first, 0 and 0 when they are equal.
+    bool const t = Op == op_lt ? c == 1 : Op == op_eq ? c == 0 : Op == op_gt ? c == 2 : Op == op_ge ? c != 1 : Op == op_le ? c != 2 : c != 0;
+    *static_cast<int16_t*>(rec.out) = t ? -1 : 0;
+    run_following(rt, rec);
+}
+
 }  // namespace
 
 void choose_concatenation(DecodedRecord& rec) { rec.run = concatenation_record; }
+
+void choose_text_comparison(Runtime& rt, DecodedRecord& rec) {
+    rec.out = &rt.istatementarea[rec.r];
+    switch (rec.op) {
+    case op_lt: rec.run = text_comparison_record<op_lt>; break;
+    case op_eq: rec.run = text_comparison_record<op_eq>; break;
+    case op_gt: rec.run = text_comparison_record<op_gt>; break;
+    case op_ge: rec.run = text_comparison_record<op_ge>; break;
+    case op_le: rec.run = text_comparison_record<op_le>; break;
+    default: rec.run = text_comparison_record<op_ne>; break;
+    }
+}
 
 bool concatenates_onto(DecodedRecord const& rec, uint16_t var, uint16_t temp) {
     return rec.run == concatenation_record && rec.left.tag == tag::string_var && rec.left.slot == var && rec.r == temp;

@@ -61,6 +61,7 @@ StatementPlan const& plan_statement(Runtime& rt) {
     case op::LET:
         plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));
         if (plan == nullptr) plan = plan_string_assignment(rt, static_cast<uint16_t>(at + 1));
+        if (plan == nullptr) plan = plan_text_assignment(rt, static_cast<uint16_t>(at + 1));
         break;
     case op::LETFIELD:  // the same for numeric targets
         plan = plan_assignment(rt, static_cast<uint16_t>(at + 1));

@@ -38,4 +38,5 @@ void notyet(Runtime&, uint8_t);
 struct StatementPlan;
 [[nodiscard]] StatementPlan const* plan_assignment(Runtime& rt, uint16_t at);
 [[nodiscard]] StatementPlan const* plan_string_assignment(Runtime& rt, uint16_t at);  // LET only
+[[nodiscard]] StatementPlan const* plan_text_assignment(Runtime& rt, uint16_t at);    // LET only
 [[nodiscard]] StatementPlan const* plan_condition(Runtime& rt, uint16_t at);

@@ -9,6 +9,7 @@
 #include "core/interp/decoded/expression_cache.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
+#include "core/store/compare.h"
 #include "core/store/nested_operand.h"
 #include "core/store/string_descriptor.h"
 #include "core/store/values.h"
@@ -71,8 +72,6 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
     return pointtoarrayelement(rt, e.tag, e.slot);
 }
 
-inline uint32_t element_size_of(uint8_t tag) { return tag == tag::int_elem ? 2u : 4u; }
-
 inline double element_number(Runtime& rt, DecodedOperand const& o);
 
 // A subscript's value, by the rules of the byte path's subscript reader: integers as they
@@ -94,7 +93,7 @@ inline int32_t subscript_of(Runtime& rt, DecodedSubscript const& s) {
     uint64_t const first = a.apointer + 3ull * e.count;
     if (a.atype == 0 || a.adimensions != e.count || a.aend > rt.freespace.size() || first > a.aend) return false;
     uint8_t const* header = rt.freespace.data() + a.apointer;
-    uint64_t span = element_size_of(e.tag);
+    uint64_t span = element_size(e.tag);
     for (int k = e.count - 1; k >= 0; --k) {
         e.upper[k] = static_cast<uint16_t>(header[3 * k + 1] << 8 | header[3 * k + 2]);
         e.stride[k] = static_cast<uint32_t>(span);
@@ -213,10 +212,18 @@ inline double decoded_unary_value(Runtime& rt, DecodedOperand const& o) { return
     case OperandKind::string_length: return decoded_string_length(rt, o);
     case OperandKind::text_function_length: return decoded_text_function_length(rt, o);
     case OperandKind::text:
-    case OperandKind::text_function: break;  // only concatenations have them
+    case OperandKind::text_function:
+    case OperandKind::text_element: break;  // only records and stores of texts have them
     case OperandKind::unary_function: return decoded_unary_value(rt, o);
     }
     return 0;
+}
+
+// A text read in place (kind text or text_element) as comparestring and stringtosv take it:
+// an element's descriptor is located here, with the byte path's errors.
+inline StringOperand string_operand_of(Runtime& rt, DecodedOperand const& o) {
+    if (o.kind == OperandKind::text_element) return {tag::string_elem, o.slot, element_offset(rt, *o.element), nullptr};
+    return {o.tag, o.slot, 0, nullptr};
 }
 
 

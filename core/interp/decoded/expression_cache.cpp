@@ -17,6 +17,7 @@ void ExpressionCache::clear() {
     ++generation;
     assignments.clear();
     string_assignments.clear();
+    text_assignments.clear();
     conditions.clear();
     elements.clear();
     element_subscripts.clear();
@@ -132,11 +133,13 @@ bool string_length_operand(Runtime& rt, Peek& in, uint16_t code, DecodedOperand&
 
 bool numeric_element_tag(uint8_t t) { return t == tag::single_elem || t == tag::int_elem || t == tag::long_elem; }
 
-// A numeric element of any shape, its tag and index already read (the tag at `start`): every
-// subscript a plain operand or, two levels deep at most, a numeric element itself.
+// An element of any shape, its tag and index already read (the tag at `start`): every
+// subscript a plain operand or, two levels deep at most, a numeric element itself. A string
+// element (kind text_element) only where `text` allows it: its value is a text.
 bool element_operand(Runtime& rt, Peek& in, uint8_t t, uint16_t index, uint16_t start, DecodedOperand& out,
-                     int depth) {
-    if (!numeric_element_tag(t) || index >= rt.arrayindex.size()) return false;
+                     int depth, bool text = false) {
+    bool const string = text && t == tag::string_elem;
+    if ((!numeric_element_tag(t) && !string) || index >= rt.arrayindex.size()) return false;
     DecodedElement e;
     e.tag = t;
     e.slot = index;
@@ -156,7 +159,7 @@ bool element_operand(Runtime& rt, Peek& in, uint8_t t, uint16_t index, uint16_t 
         s.nested = &rt.exprcache.element_subscripts.back();
     }
     rt.exprcache.elements.push_back(e);
-    out.kind = OperandKind::element;
+    out.kind = string ? OperandKind::text_element : OperandKind::element;
     out.tag = t;
     out.slot = index;
     out.element = &rt.exprcache.elements.back();
@@ -244,13 +247,51 @@ bool text_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
     return true;
 }
 
+// A text read in place where it lies: a string variable, temporary or literal (its index
+// is checked by the reader when it runs, as on the byte path), or a string element of any
+// shape.
+bool text_in_place_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
+    uint16_t const start = in.p;
+    out.tag = in.byte();
+    out.slot = in.word();
+    if (out.tag == tag::string_var || out.tag == tag::string_temp || out.tag == tag::string_literal) {
+        out.kind = OperandKind::text;
+        out.after = in.p;
+        return true;
+    }
+    return out.tag == tag::string_elem && element_operand(rt, in, out.tag, out.slot, start, out, 0, true);
+}
+
 constexpr uint8_t add_operator = 43;
+
+bool comparison_operator(uint8_t op) { return op == 60 || op == 61 || op == 62 || op == 217 || op == 219 || op == 220; }
+
+// Both operands of a record of texts, each read by `text` (the left one a string variable,
+// temporary or literal, or for comparisons also an element); `in` moves past them only when
+// both decode.
+template <typename TextOperand>
+bool text_operands(Runtime& rt, Peek& in, DecodedRecord& r, TextOperand text) {
+    Peek texts = in;
+    DecodedOperand left{}, right{};
+    if (!text(rt, texts, left) || left.kind == OperandKind::text_function || !text(rt, texts, right)) return false;
+    r.left = left;
+    r.right = right;
+    in.p = texts.p;
+    return true;
+}
 
 }  // namespace
 
 bool ExpressionCache::decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out) {
     Peek in{rt, at};
     if (!operand(rt, in, false, out)) return false;
+    at = in.p;
+    return true;
+}
+
+bool ExpressionCache::decode_text_operand(Runtime& rt, uint16_t& at, DecodedOperand& out) {
+    Peek in{rt, at};
+    if (!text_in_place_operand(rt, in, out)) return false;
     at = in.p;
     return true;
 }
@@ -288,14 +329,10 @@ bool ExpressionCache::decode(Runtime& rt, uint16_t at, DecodedBlock& out) {
         r.r = in.byte();
         if (r.r >= InterpState::numeric_temporaries) return false;
         uint16_t const operands_at = in.p;
-        Peek texts = in;
-        DecodedOperand left{}, right{};
-        if (!r.integer_mode && r.op == add_operator && text_operand(rt, texts, left) &&
-            left.kind == OperandKind::text && text_operand(rt, texts, right)) {
-            r.left = left;
-            r.right = right;
-            in.p = texts.p;
+        if (!r.integer_mode && r.op == add_operator && text_operands(rt, in, r, text_operand)) {
             choose_concatenation(r);
+        } else if (!r.integer_mode && comparison_operator(r.op) && text_operands(rt, in, r, text_in_place_operand)) {
+            choose_text_comparison(rt, r);
         } else if (operand(rt, in, r.integer_mode, r.left) && operand(rt, in, r.integer_mode, r.right)) {
             choose_record_handler(rt, r);
         } else {

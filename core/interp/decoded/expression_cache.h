@@ -22,10 +22,11 @@ struct Runtime;
 // (a string variable, temporary or literal: its index in slot) and text_function (a string
 // function) are the operands of a concatenation.
 // element is an integer, long or single element of any number of subscripts, each a plain
-// operand or itself such an element (DecodedOperand::element).
+// operand or itself such an element (DecodedOperand::element); text_element is a string
+// element in the same form, an operand of string compares and string stores.
 enum class OperandKind : uint8_t {
     int16, single, real, int32, single_element, int_element, element, function, unary_function, string_length,
-    text_function_length, text, text_function
+    text_function_length, text, text_function, text_element
 };
 
 // The value of a plain operand.
@@ -70,7 +71,7 @@ struct DecodedSubscript {
     DecodedOperand const* nested;
 };
 
-// A numeric element in the one form every shape decodes into: its tag, array slot and
+// An element in the one form every shape and kind decodes into: its tag, array slot and
 // subscripts, and where its operand starts (a subscript outside its bounds, a changed
 // dimension count or an array not dimensioned sends the read back there, to the byte path,
 // which raises the error exactly where it always has). The array's geometry is kept while
@@ -142,6 +143,8 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec);
 void choose_byte_record(DecodedRecord& rec, uint16_t at);
 // A concatenation of texts (both operands of kind text or text_function).
 void choose_concatenation(DecodedRecord& rec);
+// A comparison of two texts read in place (operands of kind text or text_element).
+void choose_text_comparison(Runtime& rt, DecodedRecord& rec);
 // Whether the record is a concatenation of string variable `var` and another text into
 // temporary `temp`.
 bool concatenates_onto(DecodedRecord const& rec, uint16_t var, uint16_t temp);
@@ -216,6 +219,17 @@ struct StringAssignment : StatementPlan {
     std::unique_ptr<DecodedRecord[]> records;
 };
 
+// A string variable, temporary, literal or element stored into a string variable or
+// element (elements of any shape): the text is read as getdata reads it and stored by
+// putstring or putastring, with no trip through the general assignment.
+struct TextAssignment : StatementPlan {
+    DecodedBlock const* block;         // null when the source block has no records
+    DecodedOperand source;             // kind text or text_element
+    DecodedBlock const* target_block;  // the records that compute a target element's subscripts
+    DecodedOperand target;             // a string variable (kind text) or a text_element
+    uint16_t end;                      // runpoint after the statement
+};
+
 // An IF whose condition block decodes and whose result is an integer temporary or
 // variable: the condition is read straight from its storage.
 struct FastCondition : StatementPlan {
@@ -275,6 +289,7 @@ public:
     std::deque<FastCondition> conditions;    // deques: plans point into them
     std::deque<FastAssignment> assignments;
     std::deque<StringAssignment> string_assignments;
+    std::deque<TextAssignment> text_assignments;
     std::deque<DecodedElement> elements;          // what DecodedOperand::element points at
     std::deque<DecodedOperand> element_subscripts;  // elements as subscripts of elements
 
@@ -297,6 +312,9 @@ public:
     // Decodes the floating-mode operand at `at` (plain, element or numeric function) and
     // moves `at` past it; false when it needs the general reader.
     bool decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& out);
+    // The same for a text read in place: a string variable, temporary or literal (kind
+    // text, its index in slot) or a string element (text_element).
+    bool decode_text_operand(Runtime& rt, uint16_t& at, DecodedOperand& out);
     // Moves `at` past the operand there with its subscripts or arguments; false when they
     // nest too deeply to be followed here.
     bool step_over_operand(Runtime& rt, uint16_t& at);
