@@ -4,73 +4,32 @@
 // array storage, in both flavours and with the stores over old chains on and off.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "tests/support/in_process.h"
+#include "tests/support/twin_runs.h"
 
 namespace {
-
-struct Way {
-    char const* name;
-    bool decoding;
-    bool in_place;
-};
-Way const ways[] = {{"plans", true, true}, {"plans, plain stores", true, false}, {"byte path", false, true},
-                    {"byte path, plain stores", false, false}};
-
-// What differs between two runs, or "" when nothing does.
-std::string difference(InProcess const& a, InProcess const& b) {
-    Runtime const& x = a.rt;
-    Runtime const& y = b.rt;
-    if (a.end != b.end) return "end";
-    if (a.number != b.number) return "error number " + std::to_string(a.number) + " / " + std::to_string(b.number);
-    if (a.position != b.position)
-        return "error position " + std::to_string(a.position) + " / " + std::to_string(b.position);
-    if (x.runtimeintvars != y.runtimeintvars) return "integer variables";
-    if (x.istatementarea != y.istatementarea) return "integer temporaries";
-    if (x.svindex != y.svindex) return "string descriptors";
-    if (x.ssvindex != y.ssvindex) return "string temporaries";
-    if (x.svdata != y.svdata) return "string text area";
-    if (x.freespace != y.freespace) return "array storage";
-    if (x.firstemptyblock != y.firstemptyblock) return "firstemptyblock";
-    return "";
-}
 
 struct Ends {
     RunEnd end;
     unsigned number;
-    std::string first, last;  // $a0(1) and $a0(N) of the plans' run
+    std::string first, last;  // $a0(1) and $a0(N) of the reference run
 };
 
 // Runs the listing every way in both flavours, expects the same end everywhere and returns
-// the first run's end; `n` names the last element looked at.
-Ends run_every_way(std::string const& listing, int n) {
+// the DOS reference run's end; `n` names the last element looked at.
+Ends ends_every_way(std::string const& listing, int n) {
     Ends ends{};
     for (FlavourKind flavour : {FlavourKind::dos, FlavourKind::windows}) {
-        std::vector<std::unique_ptr<InProcess>> runs;
-        for (Way const& way : ways) {
-            runs.push_back(std::make_unique<InProcess>(flavour));
-            InProcess& p = *runs.back();
-            EXPECT_TRUE(p.load_listing(listing)) << listing;
-            p.rt.exprcache.decoding = way.decoding;
-            p.rt.rewrite_in_place = way.in_place;
-            p.rt.poll_budget = 10000000;
-            p.run();
-        }
-        for (std::size_t i = 1; i < runs.size(); ++i)
-            EXPECT_EQ(difference(*runs[0], *runs[i]), "")
-                << (flavour == FlavourKind::dos ? "dos, " : "windows, ") << ways[i].name << "\n" << listing;
-        if (flavour == FlavourKind::dos) {
-            InProcess& p = *runs[0];
-            ends = {p.end, p.number, "", ""};
-            arrayheader const& a = p.rt.arrayindex[0];
-            if (a.atype == 5 && a.adimensions == 1) {
-                ends.first = p.stringelem(a.apointer + 3 + 6);
-                ends.last = p.stringelem(a.apointer + 3 + 6u * n);
-            }
+        auto const runs = run_every_way(listing, flavour, 10000000);
+        EXPECT_EQ(twin_difference(runs), "") << (flavour == FlavourKind::dos ? "dos\n" : "windows\n") << listing;
+        if (flavour != FlavourKind::dos) continue;
+        InProcess& p = *runs[0];
+        ends = {p.end, p.number, "", ""};
+        arrayheader const& a = p.rt.arrayindex[0];
+        if (a.atype == 5 && a.adimensions == 1) {
+            ends.first = p.stringelem(a.apointer + 3 + 6);
+            ends.last = p.stringelem(a.apointer + 3 + 6u * n);
         }
     }
     return ends;
@@ -106,7 +65,7 @@ TEST(TextTwin, SortsOfStringElementsEndTheSameEveryWay) {
                                  "  LET $a0(%a5(%2)), $1\n  LET $a0(%a5(%3)), $a0(%a5(%2))\n  LET $1, $a0(%a5(%3))\n";
     std::string const dim = "  DIM $a0, {: #" + n + "}\n";
     for (std::string const& body : {var, temp, indirect}) {
-        Ends const e = run_every_way(filled(dim) + index + loops + body + tail, name_count);
+        Ends const e = ends_every_way(filled(dim) + index + loops + body + tail, name_count);
         EXPECT_EQ(e.end, RunEnd::normal);
         // Shorter texts sort first, then by their bytes.
         EXPECT_EQ(e.first, "");
@@ -131,7 +90,7 @@ TEST(TextTwin, ComparesOfEveryTextKindEndTheSameEveryWay) {
         }
     listing += "  END\n";
     listing.replace(listing.find("int=9"), 5, "int=10");
-    EXPECT_EQ(run_every_way(listing, 1).end, RunEnd::normal);
+    EXPECT_EQ(ends_every_way(listing, 1).end, RunEnd::normal);
 }
 
 TEST(TextTwin, ErrorsOfStringElementsStopWhereTheBytePathStops) {
@@ -160,7 +119,7 @@ TEST(TextTwin, ErrorsOfStringElementsStopWhereTheBytePathStops) {
     };
     for (Case const& c : cases) {
         std::string const listing = filled(dim) + "  LET #1, %1\n  " + c.statement + "\ndone:\n  END\n";
-        Ends const e = run_every_way(listing, 1);
+        Ends const e = ends_every_way(listing, 1);
         EXPECT_EQ(e.end, RunEnd::run_error) << c.statement;
         EXPECT_EQ(e.number, c.number) << c.statement;
     }
@@ -174,7 +133,7 @@ TEST(TextTwin, StoresPastTheStringAreaStopWhereTheBytePathStops) {
     for (char const* store : {"  LET $1, $a0(%1)\n", "  LET $1, $a0(#0)\n  LET $a0(#0), $a0(%1)\n"}) {
         std::string const listing = ".vars int=9 string=9\n  DIM $a0, {: #200}\n" + doubling +
                                     "  FOR #1, #200, #1, %1, done\n" + store + "  NEXT\ndone:\n  END\n";
-        Ends const e = run_every_way(listing, 1);
+        Ends const e = ends_every_way(listing, 1);
         EXPECT_EQ(e.end, RunEnd::run_error) << store;
     }
 }
