@@ -119,6 +119,7 @@ int run(DkqOptions const& options) {
     rt.programpath = options.program;
     install_signal_handlers(options.time_limit);
     rt.stop_wake_fd = g_wake_read;
+    rt.stop_wake_write_fd = g_wake_write;
     dos.set_stop(stop_source(rt));
 
     return run_program(rt, dos);

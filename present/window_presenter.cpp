@@ -103,6 +103,9 @@ public:
         e.type = SDL_USEREVENT;
         m_sdl.push_event(&e);
     }
+    // The run's waits (a SLEEP, a note, the error report's pause) watch the host's wake pipe,
+    // not this presenter's: a close must wake both.
+    void wake_host_on_break(int write_fd) { m_wake_host.store(write_fd, std::memory_order_release); }
 
 private:
     std::string open();
@@ -116,6 +119,7 @@ private:
     void report(InputEvent const& e, bool motion);
     void request_break() {
         if (m_attention) *m_attention = attention_break;
+        wake_waits(m_wake_host.load(std::memory_order_acquire));
         wake_run();
     }
     void wake_run() const {
@@ -127,6 +131,7 @@ private:
     BitmapFont m_font;
     volatile std::sig_atomic_t* m_attention;
     int m_wake_run;
+    std::atomic<int> m_wake_host{-1};
     SdlVideo m_sdl;
     bool m_video_started = false;
     std::unique_ptr<SdlWindow> m_window;
@@ -358,6 +363,10 @@ public:
     // The last picture is shown before the window closes, unless a stop ends the run.
     void finish(TextScreen const& screen) override;
     void restore() noexcept override { close(); }
+    void set_stop(StopSource stop) override {
+        Presenter::set_stop(stop);
+        if (m_window) m_window->wake_host_on_break(stop.wake_write_fd);
+    }
 
 private:
     // Hands the screen to the window's thread when it changed and the thread is ready for
@@ -388,6 +397,7 @@ bool WindowPresenter::open(std::string& why) {
     m_wake_read = fds[0];
     m_wake_write = fds[1];
     m_window = std::make_unique<WindowThread>(m_mail, m_font, m_attention, m_wake_write);
+    m_window->wake_host_on_break(m_stop.wake_write_fd);
     std::promise<std::string> opened;
     std::future<std::string> result = opened.get_future();
     m_thread = std::thread(&WindowThread::run, m_window.get(), std::move(opened));

@@ -49,4 +49,4 @@ inline void stop_if_pending(Runtime& rt) {
 [[nodiscard]] char const* stop_note(int attention);
 
 // What the run's waits watch (core/platform/stop_wait.h).
-[[nodiscard]] inline StopSource stop_source(Runtime& rt) { return {rt.attention, rt.stop_wake_fd}; }
+[[nodiscard]] inline StopSource stop_source(Runtime& rt) { return {rt.attention, rt.stop_wake_fd, rt.stop_wake_write_fd}; }

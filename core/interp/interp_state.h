@@ -90,6 +90,7 @@ struct InterpState {
     std::sig_atomic_t no_attention = 0;
     // Read end of the host's wake pipe (see core/platform/stop_wait.h); -1: none.
     int stop_wake_fd = -1;
+    int stop_wake_write_fd = -1;  // its write end: a stop asked for by another thread wakes the waits
     // Polls left (statements and wait rounds) before the run is stopped.
     uint64_t poll_budget = UINT64_MAX;
     // Statements between two looks outside: a signal is noticed within a few thousand

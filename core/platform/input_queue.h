@@ -23,8 +23,9 @@ struct KeyEvent {
     uint8_t mods = 0;               // key_mod bits
 };
 
-// A mouse position in pixels of the shown frame (cells times cell size on a text screen) and
-// the buttons held: 1 left, 2 right, 4 middle.
+// A mouse position in the mouse driver's coordinates (pixels of the graphics screen; on a
+// text screen the driver's virtual 640x200 screen, 8 units per cell) and the buttons held:
+// 1 left, 2 right, 4 middle.
 struct MouseEvent {
     int x = 0, y = 0;
     uint8_t buttons = 0;

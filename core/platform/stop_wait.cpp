@@ -52,6 +52,11 @@ bool sleep_or_stop(StopSource const& stop, std::chrono::nanoseconds duration) {
     return wait_fd_or_stop(stop, -1, 0, static_cast<int>((ms + 999) / 1000)) == WaitResult::stopped;
 }
 
+void StopSource::request(int reason) const {
+    if (attention != nullptr && *attention == 0) *attention = reason;
+    wake_waits(wake_write_fd);
+}
+
 bool open_wake_pipe(int& read_fd, int& write_fd) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {

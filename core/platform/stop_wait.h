@@ -15,13 +15,13 @@
 struct StopSource {
     volatile std::sig_atomic_t* attention = nullptr;  // non-zero: a stop is pending
     int wake_fd = -1;  // read end of the wake pipe; -1: none (the flag is looked at every 10 ms)
+    int wake_write_fd = -1;  // its write end, for stops asked for by another thread (a window's)
 
     [[nodiscard]] bool pending() const { return attention != nullptr && *attention != 0; }
     // Asks for a stop from inside the run-time (standard output gone, a window closed): the
-    // first reason stays.
-    void request(int reason) const {
-        if (attention != nullptr && *attention == 0) *attention = reason;
-    }
+    // first reason stays. Wakes every wait, so that one in progress on the run's thread (a
+    // SLEEP, a note) ends at once when the request comes from another thread.
+    void request(int reason) const;
 };
 
 enum class WaitResult : uint8_t { ready, timeout, stopped };

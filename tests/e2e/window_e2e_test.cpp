@@ -115,6 +115,19 @@ TEST_F(WindowRun, ClosingTheWindowEndsTheRunWith130) {
     EXPECT_EQ(finish(), 130);
 }
 
+// A close while the program waits in a note (not in a key read) ends the run at once: the
+// wait watches the host's wake pipe, which the window's thread must wake as a signal does.
+TEST_F(WindowRun, ClosingTheWindowEndsALongNoteAtOnce) {
+    write_program("    SOUND #440, #32767\n    SOUND #440, #1\n    END\n", m_dir, "NOTE.EXE");
+    unsigned long window = start({"--window", "--no-sound"}, "NOTE.EXE");
+    ASSERT_NE(window, 0u) << slurp(m_dir + "/.stderr");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the run is in the second note's wait
+    auto closed = Clock::now();
+    m_x->close(window);
+    EXPECT_EQ(finish(), 130) << slurp(m_dir + "/.stderr");
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(2));
+}
+
 // True when the window shows the image at a whole scale, every screen pixel a square.
 bool shows(XPixels const& got, ScreenImage const& expected) {
     if (expected.width == 0 || got.width % expected.width != 0 || got.width == 0) return false;
