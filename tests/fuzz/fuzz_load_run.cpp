@@ -1,9 +1,10 @@
 // Loads arbitrary bytes as a program image (after the 19697-byte prefix, which the loader
-// does not interpret) and runs it for a bounded number of statements, twice: with every fast
-// path (statement plans, decoded blocks, stores over old chains) and on the byte path alone.
-// Any crash, sanitizer report or hang is a finding, and so is any difference between the two
-// runs' ends and final states: every fast path, present and future, is fuzzed against the
-// byte path it must equal. Errors the program causes are expected outcomes.
+// does not interpret) and runs it for a bounded number of statements in each combination of
+// the fast paths (statement plans and decoded blocks on or off, stores over old chains on or
+// off), the byte path with plain stores being the reference. Any crash, sanitizer report or
+// hang is a finding, and so is any difference between a run's end and final state and the
+// reference's: every fast path, present and future, alone and beside the others, is fuzzed
+// against the byte path it must equal. Errors the program causes are expected outcomes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +45,15 @@ struct FinalState {
     bool operator==(FinalState const&) const = default;
 };
 
-FinalState run_once(bool fast_paths) {
+struct Way {
+    char const* name;
+    bool decoding;  // rt.exprcache.decoding
+    bool in_place;  // rt.rewrite_in_place
+};
+constexpr Way reference_way{"byte path, plain stores", false, false};
+constexpr Way other_ways[] = {{"byte path", false, true}, {"plans", true, true}, {"plans, plain stores", true, false}};
+
+FinalState run_once(Way const& way) {
     Runtime rt;
     QuietHost host;
     DosFlavour dos;
@@ -55,8 +64,8 @@ FinalState run_once(bool fast_paths) {
     FinalState s;
     try {
         readrt(rt, image_path(), 0);
-        rt.exprcache.decoding = fast_paths;
-        rt.rewrite_in_place = fast_paths;
+        rt.exprcache.decoding = way.decoding;
+        rt.rewrite_in_place = way.in_place;
         execute(rt, 0);
     } catch (LoadError const& e) {
         s.end = 1;
@@ -95,11 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, std::size_t size) {
     std::fwrite(file.data(), 1, file.size(), f);
     std::fclose(f);
 
-    FinalState const fast = run_once(true);
-    FinalState const reference = run_once(false);
-    if (!(fast == reference)) {
-        std::fprintf(stderr, "fast paths and byte path differ: end %d/%d, number %u/%u, position %u/%u\n", fast.end,
-                     reference.end, fast.number, reference.number, fast.position, reference.position);
+    FinalState const reference = run_once(reference_way);
+    for (Way const& way : other_ways) {
+        FinalState const fast = run_once(way);
+        if (fast == reference) continue;
+        std::fprintf(stderr, "%s and %s differ: end %d/%d, number %u/%u, position %u/%u\n", way.name,
+                     reference_way.name, fast.end, reference.end, fast.number, reference.number, fast.position,
+                     reference.position);
         std::abort();
     }
     return 0;
