@@ -78,24 +78,27 @@ TEST(GuiGraphicsMenus, BarAndAnOpenPullDown) {
 }
 
 TEST(GuiGraphicsMenus, EscPutsTheFramebufferBackPixelForPixel) {
-    // The program waits for the key z; the pointer goes back to where it started before it,
-    // so that only the menus can have left anything behind.
-    std::string const program = menus + drawing_under + mouse_on +
-                                "wait_z:\n"
-                                "    LET {: INKEY$()}, $1\n"
-                                "    IF {(> f 0 LEN($1) #0) : t%0}, wait_z\n"
-                                "    END\n";
-    GraphicsRun plain = run_graphics(program, "z");
-    ASSERT_EQ(plain.console.result.exit_code, 0) << plain.console.result.stderr_text;
-    ASSERT_EQ(plain.shot.width, 640);
-    EXPECT_EQ(colour_at(plain.shot, 30, 40), 14) << "the drawing is under where File opens";
-    for (std::string keys : {"{F10}{Esc}", "{F10}{Down}{Right}{Left}{Down}{Esc}", "{Click:8,4}{Click:48,4}{Esc}",
-                             "{Click:8,4}{Click:400,300}"}) {
-        keys += "{Move:320,240}z";
-        GraphicsRun closed = run_graphics(program, keys);
-        ASSERT_EQ(closed.console.result.exit_code, 0) << keys << closed.console.result.stderr_text;
-        ASSERT_EQ(closed.shot.pixels.size(), plain.shot.pixels.size()) << keys;
-        EXPECT_EQ(first_difference(closed.shot, plain.shot), "") << keys;
+    // The program waits for the key z; the pointer goes back to where it started (the
+    // screen's centre) before it, so that only the menus can have left anything behind.
+    for (int mode : {2, 9, 12}) {
+        std::string const program = "    SCREEN #" + std::to_string(mode) + ", #0, #0, #0\n" + two_menus +
+                                    drawing_under + mouse_on +
+                                    "wait_z:\n"
+                                    "    LET {: INKEY$()}, $1\n"
+                                    "    IF {(> f 0 LEN($1) #0) : t%0}, wait_z\n"
+                                    "    END\n";
+        GraphicsRun plain = run_graphics(program, "z");
+        ASSERT_EQ(plain.console.result.exit_code, 0) << mode << plain.console.result.stderr_text;
+        ASSERT_EQ(plain.shot.width, 640) << mode;
+        EXPECT_EQ(colour_at(plain.shot, 30, 40), mode == 2 ? 15 : 14) << mode << ": the drawing is under File";
+        std::string const centre = "{Move:320," + std::to_string(plain.shot.height / 2) + "}z";
+        for (std::string keys : {"{F10}{Esc}", "{F10}{Down}{Right}{Left}{Down}{Esc}", "{Click:8,4}{Click:48,4}{Esc}",
+                                 "{Click:8,4}{Click:400,300}"}) {
+            keys += centre;
+            GraphicsRun closed = run_graphics(program, keys);
+            ASSERT_EQ(closed.console.result.exit_code, 0) << mode << keys << closed.console.result.stderr_text;
+            EXPECT_EQ(first_difference(closed.shot, plain.shot), "") << mode << keys;
+        }
     }
 }
 
@@ -125,11 +128,18 @@ TEST(GuiGraphicsMenus, ItemsChosenWithClicksInPixels) {
         {"{F10}{Click:20,84}", " 2  0  59"},
     };
     expect_chosen(menus + mouse_on + key_to_text, cases);
+    // On 14-pixel rows item i lies on the rows (i + 1) * 14 .. (i + 2) * 14 - 1.
+    std::vector<Chosen> const rows14 = {
+        {"{Click:8,4}{Click:16,27}", " 1  78  78"},
+        {"{Click:8,13}{Click:16,60}", " 1  81  81"},
+        {"{Click:8,4}{Click:16,48}{Click:16,34}{Click:16,70}", " 2  0  59"},  // greyed, separator: nothing
+    };
+    expect_chosen("    SCREEN #9, #0, #0, #0\n" + two_menus + mouse_on + key_to_text, rows14);
 }
 
 TEST(GuiGraphicsMenus, AMenuTooWideIsShiftedToFitAndItsItemsFollow) {
-    // Titles of 19 letters: the sixth starts at column 100, far right of the 80 cells; its
-    // item of 19 letters is shifted left until the menu's right edge is the last pixel column.
+    // Three titles of 19 letters put the fourth at column 60; its item of 19 letters is
+    // shifted left until the menu's right edge is the last pixel column.
     std::string const long_titles =
         "    SCREEN #12, #0, #0, #0\n"
         "    MAINMENU \"Aaaaaaaaaaaaaaaaaaa\", \"Bbbbbbbbbbbbbbbbbbb\", \"Ccccccccccccccccccc\", \"Dd\", \"\", \"\", "
