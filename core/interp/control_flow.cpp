@@ -174,7 +174,7 @@ void op_for(Runtime& rt, uint8_t opcode) {
     f.fornumber = code::word(rt);
     f.integer_loop = f.fortype == tag::int_var && f.forsteptype == 1 && f.fortoptype == 1;
     f.single_loop = f.fortype == tag::single_var && f.forsteptype == 1;
-    f.counter_generation = f.single_counter_generation = 0;
+    f.counter_generation = f.single_counter_generation = f.decoded_counter_generation = 0;
     if (f.integer_loop && f.fornumber < rt.runtimeintvars.size()) {
         f.counter = &rt.runtimeintvars[f.fornumber];
         f.counter_generation = rt.exprcache.generation;
@@ -183,6 +183,12 @@ void op_for(Runtime& rt, uint8_t opcode) {
         f.single_counter_generation = rt.exprcache.generation;
     }
     f.forarraypt = rt.runpoint;
+    bool const other_counter = f.fortype == tag::long_var || f.fortype == tag::int_elem ||
+                               f.fortype == tag::single_elem || f.fortype == tag::long_elem;
+    if (other_counter && rt.exprcache.decoding) {
+        f.decoded_counter = rt.exprcache.for_counter(rt, static_cast<uint16_t>(f.forarraypt - 3));
+        if (f.decoded_counter != nullptr) f.decoded_counter_generation = rt.exprcache.generation;
+    }
     putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, start);
     f.forno = checked_target(rt, code::jump_target(rt));
     f.foryes = rt.runpoint;
@@ -288,6 +294,52 @@ inline void continue_fast(Runtime& rt, ForFrame const& f, bool ended) {
 
 }  // namespace
 
+namespace {
+
+// The decoded loop variable stepped by next_general's rule for these kinds: its value
+// rounded to single, the step added and rounded again, stored as putdata stores it. An
+// element is located once; its subscripts raise their errors where the byte path's read
+// of the variable raises them.
+bool step_decoded_counter(Runtime& rt, ForFrame const& f) {
+    DecodedOperand const& c = *f.decoded_counter;
+    double const step = f.forsteptype == 1 ? static_cast<double>(f.forstepi) : static_cast<double>(f.forstep);
+    if (c.kind == OperandKind::int32) {
+        auto& v = *static_cast<int32_t*>(const_cast<void*>(c.at));
+        float const updated = to_single(to_single(v) + step);
+        v = to_int32(updated);
+        return loop_ended(f, updated);
+    }
+    uint32_t const at = c.kind == OperandKind::element ? element_offset(rt, *c.element) : decoded_element(rt, c);
+    uint8_t* const p = rt.freespace.data() + at;
+    float updated;
+    switch (c.tag) {
+    case tag::int_elem:
+        updated = to_single(to_single(static_cast<int16_t>(p[0] | p[1] << 8)) + step);
+        write_int_element(rt, at, to_int16(updated));
+        break;
+    case tag::long_elem: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        updated = to_single(to_single(v) + step);
+        write_long_element(rt, at, to_int32(updated));
+        break;
+    }
+    default: {
+        float v;
+        std::memcpy(&v, p, 4);
+        updated = to_single(v + step);
+        std::memcpy(p, &updated, 4);
+        break;
+    }
+    }
+    return loop_ended(f, updated);
+}
+
+// Out of line, so that the integer and single loops keep a NEXT with no stack frame.
+[[gnu::noinline]] void next_decoded_counter(Runtime& rt, ForFrame const& f) { continue_fast(rt, f, step_decoded_counter(rt, f)); }
+
+}  // namespace
+
 void run_next(Runtime& rt, StatementPlan const&) {
     ForStack& s = *rt.fors;
     ForFrame& f = s.frame[s.forindex];  // frame 0 (no loop open) never has a counter
@@ -303,7 +355,8 @@ void run_next(Runtime& rt, StatementPlan const&) {
         continue_fast(rt, f, loop_ended(f, v));
         return;
     }
-    next_by_opcode(rt);
+    if (f.decoded_counter_generation == rt.exprcache.generation) next_decoded_counter(rt, f);
+    else next_by_opcode(rt);
 }
 
 void procdata(Runtime& rt, uint8_t) {

@@ -30,6 +30,11 @@ struct ForFrame {
     uint32_t counter_generation = 0;
     float* single_counter = nullptr;  // single_loop
     uint32_t single_counter_generation = 0;
+    // Every other numeric loop variable (a long variable, an element of any kind and shape)
+    // decoded once, valid while the plans are: NEXT steps it as next_general does, without
+    // the general reader.
+    DecodedOperand const* decoded_counter = nullptr;
+    uint32_t decoded_counter_generation = 0;
     uint16_t foryes = 0;     // first statement of the body
     uint16_t forno = 0;      // just past the loop
 };

@@ -13,6 +13,8 @@
 void ExpressionCache::clear() {
     m_plan.clear();
     m_blocks.clear();
+    m_counters.clear();
+    m_counter_operands.clear();
     statement_plan.clear();
     ++generation;
     assignments.clear();
@@ -287,6 +289,22 @@ bool ExpressionCache::decode_operand(Runtime& rt, uint16_t& at, DecodedOperand& 
     if (!operand(rt, in, false, out)) return false;
     at = in.p;
     return true;
+}
+
+DecodedOperand const* ExpressionCache::for_counter(Runtime& rt, uint16_t at) {
+    if (DecodedOperand const* c = m_counters[at]) return c == &m_no_counter ? nullptr : c;
+    DecodedOperand c{};
+    uint16_t p = at;
+    bool const counter = decode_operand(rt, p, c) && (c.tag == tag::long_var || numeric_element_tag(c.tag)) &&
+                         (c.kind == OperandKind::int32 || c.kind == OperandKind::element ||
+                          c.kind == OperandKind::int_element || c.kind == OperandKind::single_element);
+    if (!counter) {
+        m_counters.set(at, &m_no_counter);
+        return nullptr;
+    }
+    m_counter_operands.push_back(c);
+    m_counters.set(at, &m_counter_operands.back());
+    return &m_counter_operands.back();
 }
 
 bool ExpressionCache::decode_text_operand(Runtime& rt, uint16_t& at, DecodedOperand& out) {

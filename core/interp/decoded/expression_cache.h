@@ -293,6 +293,9 @@ public:
     std::deque<DecodedElement> elements;          // what DecodedOperand::element points at
     std::deque<DecodedOperand> element_subscripts;  // elements as subscripts of elements
 
+    // The loop variable of a FOR whose operand starts at `at`, a long variable or a numeric
+    // element, decoded on first use; null for every other operand.
+    DecodedOperand const* for_counter(Runtime& rt, uint16_t at);
     // The decoded block starting at `at`, decoding it on first use; null for blocks that
     // take the byte path.
     DecodedBlock const* find(Runtime& rt, uint16_t at) {
@@ -322,6 +325,9 @@ public:
 
 private:
     OffsetTable<DecodedBlock> m_plan;  // per code offset; &m_uncacheable for the byte path
+    OffsetTable<DecodedOperand> m_counters;  // per code offset; &m_no_counter for the byte path
+    std::deque<DecodedOperand> m_counter_operands;
+    DecodedOperand const m_no_counter{};
     std::deque<DecodedBlock> m_blocks;        // a deque: plans point into it
     DecodedBlock const m_uncacheable{};
     DecodedBlock const* decode_at(Runtime& rt, uint16_t at);
