@@ -548,6 +548,39 @@ void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
 
 
 
+namespace {
+
+// An integer-mode record with an element operand: integer mode reads only plain integers
+// and integer elements, each side read as its kind says (null for / \\ and ^).
+template <Access L, Access R>
+RecordHandler integer_handler(uint8_t op) {
+    if (op == op_and) return plain_int_record<op_and, int16_t, L, R>;
+    if (op == op_or) return plain_int_record<op_or, int16_t, L, R>;
+    return int_handler<int16_t, L, R>(op);
+}
+
+template <Access L>
+RecordHandler integer_handler_right(uint8_t op, Access r) {
+    switch (r) {
+    case Access::plain: return integer_handler<L, Access::plain>(op);
+    case Access::int_element: return integer_handler<L, Access::int_element>(op);
+    case Access::element: return integer_handler<L, Access::element>(op);
+    default: return integer_handler<L, Access::any>(op);
+    }
+}
+
+RecordHandler integer_element_handler(DecodedRecord const& rec) {
+    Access const r = access_of(rec.right.kind);
+    switch (access_of(rec.left.kind)) {
+    case Access::plain: return integer_handler_right<Access::plain>(rec.op, r);
+    case Access::int_element: return integer_handler_right<Access::int_element>(rec.op, r);
+    case Access::element: return integer_handler_right<Access::element>(rec.op, r);
+    default: return integer_handler_right<Access::any>(rec.op, r);
+    }
+}
+
+}  // namespace
+
 void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     uint8_t tl = rec.left.tag, tr = rec.right.tag;
     rec.out = &rt.istatementarea[rec.r];
@@ -555,9 +588,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
         bool const elements = !plain_kind(rec.left.kind) || !plain_kind(rec.right.kind);
         RecordHandler h = nullptr;
         if (elements) {
-            if (rec.op == op_and) h = plain_int_record<op_and, int16_t, Access::any, Access::any>;
-            else if (rec.op == op_or) h = plain_int_record<op_or, int16_t, Access::any, Access::any>;
-            else h = int_handler<int16_t, Access::any, Access::any>(rec.op);
+            h = integer_element_handler(rec);
             rec.run = h != nullptr ? h : element_int_record;
             return;
         }
