@@ -14,7 +14,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -40,10 +39,6 @@ using Clock = std::chrono::steady_clock;
 // At most one picture per display frame: a desktop shows no more, and a program drawing
 // flat out would otherwise keep the display and the copy busy for nothing.
 constexpr auto frame_interval = std::chrono::milliseconds(16);
-
-// How long the end of the run waits for its last picture to reach the window, at most: the
-// picture takes a frame or two; a display that has stopped answering must not hold the end.
-constexpr auto final_frame_limit = std::chrono::seconds(1);
 
 // What the program's mouse driver counts per text cell, across and down.
 constexpr int mouse_units_per_cell = 8;
@@ -76,11 +71,8 @@ struct FrameCopy {
 // What the run and the window's thread share. `lock` guards everything but the atomics.
 struct Mailbox {
     std::mutex lock;
-    std::condition_variable frame_shown;
     FrameCopy frame;  // the next picture, while `frame_pending`
     bool frame_pending = false;
-    uint64_t frames_offered = 0, frames_shown = 0;  // serial numbers of the pictures
-    bool thread_done = false;
     bool sdl_up = false;  // SDL's event queue takes wake-ups
     bool quit = false;
     std::deque<InputEvent> input;  // what the window reported, oldest first
@@ -165,9 +157,6 @@ void WindowThread::run(std::promise<std::string> opened) {
     opened.set_value(std::move(why));
     if (ok) loop();
     close();
-    std::lock_guard lock(m_mail.lock);
-    m_mail.thread_done = true;
-    m_mail.frame_shown.notify_all();
 }
 
 std::string WindowThread::open() {
@@ -233,14 +222,12 @@ void WindowThread::loop() {
 }
 
 bool WindowThread::draw_pending() {
-    uint64_t serial = 0;
     {
         std::lock_guard lock(m_mail.lock);
         if (!m_mail.frame_pending) return false;
         std::swap(m_drawing, m_mail.frame);
         m_mail.frame_pending = false;
         m_mail.wants_frame.store(false, std::memory_order_relaxed);
-        serial = m_mail.frames_offered;
     }
     m_shows_graphics = m_drawing.graphics;
     if (m_drawing.graphics)
@@ -250,9 +237,6 @@ bool WindowThread::draw_pending() {
     else
         render_text(m_drawing.text, m_font, true, m_image);
     if (m_image.width > 0 && m_image.height > 0) m_window->show(m_image, display_height_of(m_image.height));
-    std::lock_guard lock(m_mail.lock);
-    m_mail.frames_shown = serial;
-    m_mail.frame_shown.notify_all();
     return true;
 }
 
@@ -360,7 +344,6 @@ public:
         if (m_graphics) offer(nullptr, true);
         return true;
     }
-    // The last picture is shown before the window closes, unless a stop ends the run.
     void finish(TextScreen const& screen) override;
     void restore() noexcept override { close(); }
     void set_stop(StopSource stop) override {
@@ -420,7 +403,6 @@ void WindowPresenter::offer(TextScreen const* screen, bool at_once) {
         else
             m_mail.frame.copy_text(*screen);
         m_mail.frame_pending = true;
-        ++m_mail.frames_offered;
         m_mail.wants_frame.store(false, std::memory_order_relaxed);
     }
     m_offered_changes = changes;
@@ -451,16 +433,9 @@ bool WindowPresenter::wait_input(TextScreen const& screen, InputQueue& events, i
     return true;
 }
 
-void WindowPresenter::finish(TextScreen const& screen) {
-    if (m_thread.joinable() && !stop_pending()) {
-        offer(&screen, true);
-        std::unique_lock lock(m_mail.lock);
-        uint64_t const last = m_mail.frames_offered;
-        m_mail.frame_shown.wait_for(lock, final_frame_limit,
-                                    [&] { return m_mail.frames_shown >= last || m_mail.thread_done; });
-    }
-    close();
-}
+// The window closes with the run, so a last picture would be on the desktop for no longer
+// than the close takes: the end does not wait a display frame for one.
+void WindowPresenter::finish(TextScreen const&) { close(); }
 
 void WindowPresenter::close() noexcept {
     if (m_thread.joinable()) {

@@ -237,7 +237,9 @@ TEST(GuiGraphicsFileDialog, TheLayoutOfEachCellHeight) {
         EXPECT_EQ(colour_at(run.shot, c.right + 1, c.top + 20), 0) << what;
         EXPECT_EQ(colour_at(run.shot, c.left + 20, c.bottom + 1), 0) << what;
         // On the 2-colour screens text and face are both white: only the others show the text.
-        if (fore == 7) EXPECT_TRUE(shows_cells(run.shot, 5, 5, "README.TXT", 7, 1, c.cell)) << what;
+        if (fore == 7) {
+            EXPECT_TRUE(shows_cells(run.shot, 5, 5, "README.TXT", 7, 1, c.cell)) << what;
+        }
     }
 }
 
