@@ -75,12 +75,33 @@ inline bool int_divide(Runtime& rt, int32_t l, int32_t r, int16_t& out) {
     return true;
 }
 
+// The integer operators that cannot fail, written once: the byte path's apply_int picks one
+// by the record's operator on every run, the decoded handlers name theirs when the record is
+// decoded.
+template <uint8_t Op>
+inline int16_t int_op(int16_t l, int16_t r) {
+    if constexpr (Op == op_add) return wrap16(l + r);
+    else if constexpr (Op == op_sub) return wrap16(l - r);
+    else if constexpr (Op == op_mul) return wrap16(l * r);
+    else if constexpr (Op == op_and) return static_cast<int16_t>(l & r);
+    else if constexpr (Op == op_or) return static_cast<int16_t>(l | r);
+    else if constexpr (Op == op_lt) return l < r ? -1 : 0;
+    else if constexpr (Op == op_eq) return l == r ? -1 : 0;
+    else if constexpr (Op == op_gt) return l > r ? -1 : 0;
+    else if constexpr (Op == op_ge) return l >= r ? -1 : 0;
+    else if constexpr (Op == op_le) return l <= r ? -1 : 0;
+    else {
+        static_assert(Op == op_ne, "int_op: an operator without a rule");
+        return l != r ? -1 : 0;
+    }
+}
+
 void apply_int(Runtime& rt, uint8_t op, uint8_t r, int16_t l, int16_t rv) {
     int16_t& out = int_result(rt, r);
     switch (op) {
-    case op_add: out = wrap16(l + rv); break;
-    case op_sub: out = wrap16(l - rv); break;
-    case op_mul: out = wrap16(l * rv); break;
+    case op_add: out = int_op<op_add>(l, rv); break;
+    case op_sub: out = int_op<op_sub>(l, rv); break;
+    case op_mul: out = int_op<op_mul>(l, rv); break;
     case op_div:
     case op_idiv:
         if (!int_divide(rt, l, rv, out)) out = 0;
@@ -91,14 +112,14 @@ void apply_int(Runtime& rt, uint8_t op, uint8_t r, int16_t l, int16_t rv) {
         out = to_int16(p);
         break;
     }
-    case op_lt: out = l < rv ? -1 : 0; break;
-    case op_eq: out = l == rv ? -1 : 0; break;
-    case op_gt: out = l > rv ? -1 : 0; break;
-    case op_ge: out = l >= rv ? -1 : 0; break;
-    case op_le: out = l <= rv ? -1 : 0; break;
-    case op_ne: out = l != rv ? -1 : 0; break;
-    case op_or: out = static_cast<int16_t>(l | rv); break;
-    case op_and: out = static_cast<int16_t>(l & rv); break;
+    case op_lt: out = int_op<op_lt>(l, rv); break;
+    case op_eq: out = int_op<op_eq>(l, rv); break;
+    case op_gt: out = int_op<op_gt>(l, rv); break;
+    case op_ge: out = int_op<op_ge>(l, rv); break;
+    case op_le: out = int_op<op_le>(l, rv); break;
+    case op_ne: out = int_op<op_ne>(l, rv); break;
+    case op_or: out = int_op<op_or>(l, rv); break;
+    case op_and: out = int_op<op_and>(l, rv); break;
     default: break;  // unknown operator: operands read, nothing written
     }
 }
@@ -255,21 +276,6 @@ template <>
 inline int16_t load<int16_t>(OperandKind, void const* p) { return *static_cast<int16_t const*>(p); }
 template <>
 inline double load<double>(OperandKind k, void const* p) { return plain_value(k, p); }
-
-template <uint8_t Op>
-inline int16_t int_op(int16_t l, int16_t r) {
-    if constexpr (Op == op_add) return wrap16(l + r);
-    else if constexpr (Op == op_sub) return wrap16(l - r);
-    else if constexpr (Op == op_mul) return wrap16(l * r);
-    else if constexpr (Op == op_and) return static_cast<int16_t>(l & r);
-    else if constexpr (Op == op_or) return static_cast<int16_t>(l | r);
-    else if constexpr (Op == op_lt) return l < r ? -1 : 0;
-    else if constexpr (Op == op_eq) return l == r ? -1 : 0;
-    else if constexpr (Op == op_gt) return l > r ? -1 : 0;
-    else if constexpr (Op == op_ge) return l >= r ? -1 : 0;
-    else if constexpr (Op == op_le) return l <= r ? -1 : 0;
-    else return l != r ? -1 : 0;
-}
 
 // How a record reads an operand: from plain storage, as a single or integer element, as one
 // of the decoded function kinds, or (any) through decoded_value for every decoded kind. The
