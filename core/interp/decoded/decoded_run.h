@@ -74,13 +74,21 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
 
 inline double element_number(Runtime& rt, DecodedOperand const& o);
 
+// A subscript that is itself an element, rounded to single first as the byte path's
+// subscript reader rounds it. Out of line: it is the one place where reading an element
+// reads another, and a call here lets every plain subscript be read inline.
+[[gnu::noinline]] inline int32_t element_subscript(Runtime& rt, DecodedSubscript const& s) {
+    return to_int32(to_single(element_number(rt, *s.nested)));
+}
+
 // A subscript's value, by the rules of the byte path's subscript reader: integers as they
 // are, singles truncated, every other operand rounded to single first.
-inline int32_t subscript_of(Runtime& rt, DecodedSubscript const& s) {
+[[gnu::always_inline]] inline int32_t subscript_of(Runtime& rt, DecodedSubscript const& s) {
+    if (s.kind == OperandKind::int16) [[likely]]
+        return *static_cast<int16_t const*>(s.at);
     switch (s.kind) {
-    case OperandKind::int16: return *static_cast<int16_t const*>(s.at);
     case OperandKind::single: return to_int32(*static_cast<float const*>(s.at));
-    case OperandKind::element: return to_int32(to_single(element_number(rt, *s.nested)));
+    case OperandKind::element: return element_subscript(rt, s);
     default: return to_int32(to_single(plain_value(s.kind, s.at)));
     }
 }
