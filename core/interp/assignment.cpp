@@ -185,7 +185,9 @@ void element_store(Runtime& rt, FastAssignment const& a) {
 // side), with the same rules as element_store and the kinds fixed when decoded.
 template <OperandKind Source>
 inline double source_number(Runtime& rt, FastAssignment const& a) {
-    if constexpr (Source == OperandKind::single_element) {
+    if constexpr (Source == OperandKind::element) {
+        return element_number(rt, a.source_operand);
+    } else if constexpr (Source == OperandKind::single_element) {
         return single_element_value(rt, a.source_operand);
     } else if constexpr (Source == OperandKind::int_element) {
         return int_element_value(rt, a.source_operand);
@@ -196,36 +198,46 @@ inline double source_number(Runtime& rt, FastAssignment const& a) {
     }
 }
 
-template <OperandKind Source, uint8_t Target>
+// An element source of the one form reads as an integer when it is an integer element;
+// an element target is of the one form (OneForm) or the one-subscript form.
+template <OperandKind Source, uint8_t Target, bool OneForm = false>
 void typed_element_store(Runtime& rt, FastAssignment const& a) {
-    constexpr bool from_integer = integer_source(Source);
+    bool const from_integer = Source == OperandKind::element ? a.source_operand.tag == tag::int_elem : integer_source(Source);
     double const d = source_number<Source>(rt, a);
     int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
     if constexpr (Target == tag::int_var || Target == tag::single_var) {
         *static_cast<Stored<Target>*>(a.target) = stored<Target>(from_integer, i, d);
     } else {
-        rt.runpoint = a.end;
-        store_element<Target>(rt, decoded_element(rt, a.target_operand), from_integer, i, d);
+        uint32_t at;
+        if constexpr (OneForm) at = element_offset(rt, *a.target_operand.element);
+        else at = decoded_element(rt, a.target_operand);
+        rt.runpoint = a.end;  // a target read by the byte path leaves it past its operand
+        store_element<Target>(rt, at, from_integer, i, d);
     }
 }
 
 template <OperandKind Source>
-void (*typed_element_store_for(uint8_t target))(Runtime&, FastAssignment const&) {
+void (*typed_element_store_for(uint8_t target, bool one_form))(Runtime&, FastAssignment const&) {
     switch (target) {
     case tag::int_var: return typed_element_store<Source, tag::int_var>;
     case tag::single_var: return typed_element_store<Source, tag::single_var>;
-    case tag::int_elem: return typed_element_store<Source, tag::int_elem>;
-    case tag::single_elem: return typed_element_store<Source, tag::single_elem>;
+    case tag::int_elem:
+        return one_form ? typed_element_store<Source, tag::int_elem, true> : typed_element_store<Source, tag::int_elem>;
+    case tag::single_elem:
+        return one_form ? typed_element_store<Source, tag::single_elem, true> : typed_element_store<Source, tag::single_elem>;
+    case tag::long_elem: return one_form ? typed_element_store<Source, tag::long_elem, true> : nullptr;
     default: return nullptr;
     }
 }
 
-void (*typed_element_store_of(OperandKind source, uint8_t target))(Runtime&, FastAssignment const&) {
+void (*typed_element_store_of(OperandKind source, FastAssignment const& a))(Runtime&, FastAssignment const&) {
+    bool const one_form = a.target_operand.kind == OperandKind::element;
     switch (source) {
-    case OperandKind::single_element: return typed_element_store_for<OperandKind::single_element>(target);
-    case OperandKind::int_element: return typed_element_store_for<OperandKind::int_element>(target);
-    case OperandKind::int16: return typed_element_store_for<OperandKind::int16>(target);
-    case OperandKind::single: return typed_element_store_for<OperandKind::single>(target);
+    case OperandKind::element: return typed_element_store_for<OperandKind::element>(a.target_tag, one_form);
+    case OperandKind::single_element: return typed_element_store_for<OperandKind::single_element>(a.target_tag, one_form);
+    case OperandKind::int_element: return typed_element_store_for<OperandKind::int_element>(a.target_tag, one_form);
+    case OperandKind::int16: return typed_element_store_for<OperandKind::int16>(a.target_tag, one_form);
+    case OperandKind::single: return typed_element_store_for<OperandKind::single>(a.target_tag, one_form);
     default: return nullptr;
     }
 }
@@ -236,11 +248,14 @@ void choose_store(FastAssignment& a) {
     a.store = nullptr;
     bool const general = a.target_block != nullptr || a.target_tag == tag::long_elem ||
                          a.source_operand.kind == OperandKind::element || a.target_operand.kind == OperandKind::element;
-    if (general) {
+    if (general && a.target_block == nullptr) {
+        a.store = typed_element_store_of(a.source_operand.kind, a);
+        if (a.store == nullptr) a.store = element_store;
+    } else if (general) {
         a.store = element_store;
     } else if (a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
                a.target_tag == tag::int_elem) {
-        a.store = typed_element_store_of(a.source_operand.kind, a.target_tag);
+        a.store = typed_element_store_of(a.source_operand.kind, a);
         if (a.store == nullptr) a.store = element_store;
     }
 }
