@@ -73,12 +73,18 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
 }
 
 inline double element_number(Runtime& rt, DecodedOperand const& o);
+inline uint32_t element_offset(Runtime& rt, DecodedElement const& e);
 
 // A subscript that is itself an element, rounded to single first as the byte path's
 // subscript reader rounds it. Out of line: it is the one place where reading an element
 // reads another, and a call here lets every plain subscript be read inline.
 [[gnu::noinline]] inline int32_t element_subscript(Runtime& rt, DecodedSubscript const& s) {
-    return to_int32(to_single(element_number(rt, *s.nested)));
+    DecodedOperand const& o = *s.nested;
+    if (o.tag == tag::int_elem) {  // an integer is its own subscript: nothing to round
+        uint8_t const* p = rt.freespace.data() + element_offset(rt, *o.element);
+        return static_cast<int16_t>(p[0] | p[1] << 8);
+    }
+    return to_int32(to_single(element_number(rt, o)));
 }
 
 // A subscript's value, by the rules of the byte path's subscript reader: integers as they
