@@ -85,6 +85,15 @@ void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len)
         if (len > 2) d[5] = c2;
         return;
     }
+    // A short text over a short one in a block (a name in a sort): mostly straight into it.
+    if (rt.rewrite_in_place && len - 4 <= 2 && descriptor_length(d) - 4 <= 2) {
+        cover_area(rt);
+        chain_memo::drop(rt, var_owner(number));
+        if (store_short_over_block(rt, d, chars, len, true)) {
+            remember_one_block(rt, var_owner(number), d, desc_block(d), len, ++rt.memo_stamps);
+            return;
+        }
+    }
     putstring_in_blocks(rt, number, d, chars, len);
 }
 
@@ -101,9 +110,10 @@ void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
     if (z != nullptr && x != nullptr) chain_memo::note_start_of(var_owner(number), *x, temp_owner(temp), *z);
 }
 
-void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len) {
-    uint8_t* d = element_descriptor(rt, thedata);
-    cover_area(rt);
+namespace {
+
+// putastring after the element's descriptor d is found and the bitmap covers the area.
+[[gnu::noinline]] void putastring_in_blocks(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len) {
     StringSource source = text_source(rt, chars, len);
     len = source.length();
     uint32_t old = descriptor_length(d);
@@ -124,6 +134,18 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
     }
     if (over_old) store_over_owner(rt, d, chain, source, 525, 241);
     else store_in_blocks(rt, d, source, 525, 241);
+}
+
+}  // namespace
+
+void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len) {
+    uint8_t* d = element_descriptor(rt, thedata);
+    cover_area(rt);
+    // A short text over a short one in a block (a name in a sort): mostly straight into it.
+    if (rt.rewrite_in_place && len - 4 <= 2 && descriptor_length(d) - 4 <= 2 &&
+        store_short_over_block(rt, d, chars, len, false))
+        return;
+    putastring_in_blocks(rt, d, chars, len);
 }
 
 void erasestring(Runtime& rt, uint32_t block, uint32_t length) {

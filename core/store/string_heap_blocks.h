@@ -148,6 +148,21 @@ inline void set_desc_block(uint8_t* d, uint32_t b) {
 
 inline uint32_t next_unused(Runtime& rt, uint32_t c) { return MemoKeepingWriter(rt).next_unused(c); }
 
+// Whether every block from s up to `last` is in use and lies in the usable area (s is at
+// most last): a search from s after the release of a chain whose last block is `last`
+// then takes that chain's blocks again, in order.
+[[gnu::always_inline]] inline bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
+    std::size_t const last_word = last / 64;
+    if (beyond_limit(rt, last) || last_word >= rt.used_blocks.size()) return false;
+    uint64_t const* const bits = rt.used_blocks.data();
+    std::size_t w = s / 64;
+    uint64_t free_bits = ~bits[w] & (~uint64_t{0} << (s % 64));
+    for (; w < last_word; free_bits = ~bits[++w])
+        if (free_bits != 0) return false;
+    uint64_t const up_to_last = ~uint64_t{0} >> (63 - last % 64);
+    return (free_bits & up_to_last) == 0;
+}
+
 // The first free block at or above c, as a scan would find it: every block in between is
 // taken, and a block whose bit is clear has link 0. Past the usable area the Windows
 // flavour grows it (the blocks gained are free) and the DOS flavour's search fails.

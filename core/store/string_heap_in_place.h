@@ -82,6 +82,33 @@ void release_recorded(MemoKeepingWriter const& v, OldChain const& c, uint32_t fr
 bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s, StringSource& source,
                           uint32_t count, unsigned move_error, unsigned skip_error, ChainEnd& end);
 
+// A text of 4 to 6 characters (a flat one outside the area) over an owner's old text of 4
+// to 6, which lies in one block b: when every block from the search start min(firstemptyblock,
+// b) up to b is in use, the release frees b alone and the search takes b again, so the text
+// goes straight into b, which keeps its end mark and its used bit. `to_end`: a variable's
+// release follows links to the end mark, so b must carry it (an element's stops after the
+// one block its length names). False, with nothing changed, otherwise: the caller stores as
+// usual. The area covers the bitmap (cover_area).
+[[gnu::always_inline]] inline bool store_short_over_block(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len,
+                                                          bool to_end) {
+    uint32_t const b = desc_block(d);
+    if (b >= rt.svdata.size() / 8 || inside_area(rt, chars)) [[unlikely]]
+        return false;
+    uint8_t* const block = MemoKeepingWriter::bytes(rt) + 8 * std::size_t{b};
+    if (to_end && link_at(block) != end_mark) [[unlikely]]
+        return false;
+    if (!taken_up_to(rt, std::min(rt.firstemptyblock, b), b)) return false;
+    chain_memo::touch(rt, b);  // the release walks b
+    rt.temp_chain_end.temp = TempChainEnd::none;
+    set_desc_length(d, len);
+    set_desc_block(d, b);
+    copy_few(block + 2, chars, len);
+    block[0] = static_cast<uint8_t>(end_mark >> 8);
+    block[1] = static_cast<uint8_t>(end_mark);
+    rt.firstemptyblock = b + 1;
+    return true;
+}
+
 // A variable or element store of 4 or more characters over an old chain that is sound: the
 // release's bookkeeping, then the new text over the old blocks where the search would take
 // them (store_over_old_chain). Errors as store_in_blocks.

@@ -34,6 +34,19 @@ inline bool chained(uint32_t owner, uint32_t length) {
 // Records the chain a store has just written for `owner` (descriptor d) in its memo.
 void remember_chain(Runtime& rt, uint32_t owner, uint8_t const* d, uint64_t stamp);
 
+// The same for a chain of the one block b, which holds `length` (4 to 6) characters and the
+// end mark.
+[[gnu::always_inline]] inline void remember_one_block(Runtime& rt, uint32_t owner, uint8_t const* d, uint32_t b,
+                                                      uint32_t length, uint64_t stamp) {
+    ChainMemo* const m = chain_memo::slot(rt, owner);
+    if (m == nullptr || b >= rt.block_owner.size()) [[unlikely]] {
+        remember_chain(rt, owner, d, stamp);
+        return;
+    }
+    rt.block_owner[b] = owner;
+    *m = {rt.memo_epoch, b, b, length, stamp, 0, 0};
+}
+
 // The memo of a chain that kept its blocks and perhaps gained some after its old last block
 // `old_last` (then claimed here) to end at `last`; its stamp and links are the caller's.
 void remember_longer_chain(Runtime& rt, uint32_t owner, ChainMemo& memo, uint32_t old_last, uint32_t old_length,
@@ -65,21 +78,6 @@ inline uint8_t* one_piece_room(TextInOnePiece& text, uint32_t length, uint32_t k
 [[gnu::always_inline]] inline void add_to_one_piece(TextInOnePiece& text, uint32_t length, uint8_t const* chars,
                                                     uint32_t n) {
     copy_few(one_piece_room(text, length + n, length) + length, chars, n);
-}
-
-// Whether every block from s up to `last` is in use and lies in the usable area (s is at
-// most last): a search from s after the release of a chain whose last block is `last`
-// then takes that chain's blocks again, in order.
-[[gnu::always_inline]] inline bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
-    std::size_t const last_word = last / 64;
-    if (beyond_limit(rt, last) || last_word >= rt.used_blocks.size()) return false;
-    uint64_t const* const bits = rt.used_blocks.data();
-    std::size_t w = s / 64;
-    uint64_t free_bits = ~bits[w] & (~uint64_t{0} << (s % 64));
-    for (; w < last_word; free_bits = ~bits[++w])
-        if (free_bits != 0) return false;
-    uint64_t const up_to_last = ~uint64_t{0} >> (63 - last % 64);
-    return (free_bits & up_to_last) == 0;
 }
 
 // The rest of rewrite_known_start: a shorter text, or one that goes on past the old last

@@ -275,6 +275,43 @@ std::vector<Case> cases() {
          },
          [](Runtime& rt) { put_elem(rt, 1, letters(51, 'K')); }, 0,
          [](Runtime& rt) { return chain_of(rt, &rt.freespace[elem(rt, 1)]); }, blocks(2, 10)},
+        {"a short text over a short one, every block below in use: straight into its block", FlavourKind::dos,
+         [](Runtime& rt) { one_block_each(rt, 3), put(rt, 9, "abcdef"); },
+         [](Runtime& rt) { put(rt, 9, "uvwxy"); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 9)); }, {3}},
+        {"a short text over a short one with a free block below", FlavourKind::dos,
+         [](Runtime& rt) { one_block_each(rt, 3), put(rt, 9, "abcdef"), put(rt, 2, ""); },
+         [](Runtime& rt) { put(rt, 9, "uvwx"); }, 0,
+         [](Runtime& rt) { return chain_of(rt, var_desc(rt, 9)); }, {1}},
+        {"a short element over a short one, every block below in use", FlavourKind::dos,
+         [](Runtime& rt) { one_block_each(rt, 2), put_elem(rt, 1, "abcd"); },
+         [](Runtime& rt) { put_elem(rt, 1, "uvwxyz"); }, 0,
+         [](Runtime& rt) { return chain_of(rt, &rt.freespace[elem(rt, 1)]); }, {2}},
+        {"a short element over a short one with a free block below", FlavourKind::dos,
+         [](Runtime& rt) { one_block_each(rt, 3), put_elem(rt, 1, "abcdef"), put(rt, 1, ""); },
+         [](Runtime& rt) { put_elem(rt, 1, "uvwxy"); }, 0,
+         [](Runtime& rt) { return chain_of(rt, &rt.freespace[elem(rt, 1)]); }, {0}},
+        {"a short text over a short one whose block links on into another text", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, "abcdef"), put(rt, 2, letters(12, 'B')), damage_link(rt, 0, 2); },
+         [](Runtime& rt) { put(rt, 1, "uvwxyz"); }, 0, nullptr, {}},
+        {"a short element over a short one whose block links on into another text", FlavourKind::dos,
+         [](Runtime& rt) { put_elem(rt, 0, "abcdef"), put(rt, 1, letters(12, 'B')), damage_link(rt, 0, 2); },
+         [](Runtime& rt) { put_elem(rt, 0, "uvwxyz"); }, 0,
+         [](Runtime& rt) { return chain_of(rt, &rt.freespace[elem(rt, 0)]); }, {0}},
+        {"a short text over a short one, taken from its own block", FlavourKind::dos,
+         [](Runtime& rt) { put(rt, 1, "abcdef"); },
+         [](Runtime& rt) { putstring(rt, 1, rt.svdata.data() + 3, 5); }, 0, nullptr, {}},
+        {"a short element over a short one named past the area", FlavourKind::dos,
+         [](Runtime& rt) { put_elem(rt, 0, "abcdef"), rt.freespace[elem(rt, 0) + 4] = 0xFF; },
+         [](Runtime& rt) { put_elem(rt, 0, "uvwxyz"); }, 538, nullptr, {}},
+        {"a short element over a short one past the usable area: the warning, then the skip error",
+         FlavourKind::dos,
+         [](Runtime& rt) {
+             put(rt, 1, letters(54, 'B'));   // 0..8
+             put_elem(rt, 0, "abcdef");      // 9
+             rt.svdatamax = 8 * 8 + 16;      // 0..8 usable
+         },
+         [](Runtime& rt) { put_elem(rt, 0, "uvwxyz"); }, 241, nullptr, {}},
         {"running out moving on from a rewritten chain (variable)", FlavourKind::dos,
          [](Runtime& rt) { put(rt, 1, letters(54, 'A')), rt.svdatamax = 8 * 10 + 16; },
          [](Runtime& rt) { put(rt, 1, letters(100, 'K')); }, 242, nullptr, {}},
@@ -440,7 +477,8 @@ struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
     // One operation, drawn once and applied to both runtimes.
     std::string operation() {
         uint32_t const x = 1 + pick(4), y = 1 + pick(4), t = pick(3);
-        uint32_t const at = twin.element(pick(8));
+        uint32_t const k = pick(8);
+        uint32_t const at = twin.element(k);
         std::string const c(1 + (pick(10) == 0 ? pick(30) : 0), static_cast<char>('a' + pick(26)));
         uint32_t const cut = pick(200), from = pick(60);
         switch (pick(18)) {
@@ -504,6 +542,20 @@ struct RandomTwin : testing::TestWithParam<std::tuple<FlavourKind, unsigned>> {
             if (pick(20) != 0 || link_in(twin.fast.rt.svdata, b) == 0) return "no damage";
             twin.both([&](Runtime& rt) { damage_link(rt, b, link); });
             return "link changed";
+        }
+        case 17: {  // a name of 4 to 6 letters into an element, then a swap as a sort makes it
+            uint32_t const other = twin.element((k + 1 + cut % 7) % 8);
+            std::string const name = letters(4 + from % 3, static_cast<char>('a' + cut % 26));
+            twin.both([&](Runtime& rt) {
+                putastring(rt, at, bytes(name), size(name));
+                read_string_elem(rt, at, work);
+                putstring(rt, x, work.chars, work.len);
+                read_string_elem(rt, other, work);
+                putastring(rt, at, work.chars, work.len);
+                read_string_var(rt, x, work, 516);
+                putastring(rt, other, work.chars, work.len);
+            });
+            return "swap of two elements";
         }
         case 7:  // a temporary copied onto itself
             twin.both([&](Runtime& rt) { stringtosv(rt, 0, tag::string_temp, 0, 0, 0, nullptr, 0); });
