@@ -5,6 +5,7 @@
 
 #include "core/builtins/scratch.h"
 #include "core/interp/code_stream.h"
+#include "core/interp/functions.h"
 #include "core/store/string_heap.h"
 #include "core/store/string_source.h"
 #include "core/store/values.h"
@@ -19,7 +20,7 @@ inline double stepped_over_operand(Runtime& rt, double value) {
 // damaged program puts one there) still gets a work text to build its result in, so that
 // deep nesting of such calls ends with the nesting error instead of exhausting memory.
 [[gnu::noinline]] inline double general_number_argument(Runtime& rt) {
-    if (rt.runtime[rt.runpoint] == tag::function && code::peek_word(rt, static_cast<uint16_t>(rt.runpoint + 1)) >= 100) {
+    if (rt.runtime[rt.runpoint] == tag::function && is_text_function(code::peek_word(rt, static_cast<uint16_t>(rt.runpoint + 1)))) {
         ScratchText unused(rt);
         return getdata_next(rt, unused.get());
     }

@@ -12,6 +12,7 @@
 #include "core/builtins/number_format.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
+#include "core/interp/functions.h"
 #include "core/store/conversions.h"
 #include "core/store/string_heap.h"
 #include "core/store/string_source.h"
@@ -236,7 +237,7 @@ bool mid_in_one_piece(Runtime& rt, DecodedOperand const& o, OperandKind count_ki
 }
 
 void rtfinstr(Runtime& rt, uint16_t code, FnResult& result) {
-    double const start = code == 22 ? start_of(number_argument(rt)) : 1;
+    double const start = code == function_code("INSTR3") ? start_of(number_argument(rt)) : 1;
     // A variable or temporary searched for a variable, temporary or literal: nothing runs
     // between the two readings, so the text can be read while it is searched. Any other
     // pair is read into work texts, the text first.

@@ -14,6 +14,7 @@
 #include "core/interp/attention.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/functions.h"
 #include "core/interp/opcodes.h"
 #include "core/platform/flavour.h"
 #include "core/store/values.h"
@@ -80,11 +81,11 @@ bool kill_file(Runtime& rt, std::string const& path) {
 }  // namespace
 
 void rtfdir(Runtime& rt, uint16_t code, FnResult& result) {
-    if (code == 111 || code == 112) {
+    if (code == function_code("DIR$111") || code == function_code("DIR$112")) {
         ScratchText pattern(rt);
         (void)getdata_next(rt, pattern.get());
         int16_t attr = 0;
-        if (code == 112) attr = search_attribute(getdata_next(rt, nullptr), rt.attr);
+        if (code == function_code("DIR$112")) attr = search_attribute(getdata_next(rt, nullptr), rt.attr);
         rt.attr = attr;
         start_search(rt, text_of(*pattern));
     }

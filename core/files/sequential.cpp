@@ -16,6 +16,7 @@
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
 #include "core/interp/evaluate.h"
+#include "core/interp/functions.h"
 #include "core/interp/opcodes.h"
 #include "core/platform/flavour.h"
 #include "core/serial/serial.h"
@@ -352,7 +353,7 @@ void rtfeof(Runtime& rt, uint16_t code, FnResult& result) {
     result.number = 0;
     fcblayout* f = find_fcb(rt, number);
     if (f == nullptr) return displayrterror(rt, err::channel_not_open);
-    if (code == 18) {
+    if (code == function_code("EOF")) {
         result.number = (f->opentype != com_channel_mode && f->eofstatus == 1) ? -1 : 0;
     } else if (f->opentype == com_channel_mode) {
         result.number = com_loc(rt, *f);
@@ -364,7 +365,7 @@ void rtfeof(Runtime& rt, uint16_t code, FnResult& result) {
 void rtfinputd(Runtime& rt, uint16_t code, FnResult& result) {
     auto count = to_int16(getdata_next(rt, nullptr));
     if (result.text != nullptr) result.text->len = 0;
-    if (code != 116) return;
+    if (code != function_code("INPUT$116")) return;
     auto number = to_int16(getdata_next(rt, nullptr));
     if (count == 0) return;
     // Disk files deliver nothing here; only a serial channel has bytes for INPUT$.

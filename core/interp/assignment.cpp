@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint8_t field_assignment = 252;
-constexpr uint16_t mid_statement = 104;
+constexpr uint16_t mid_statement = function_code("MID$");
 
 // The numeric variable of tag Tag a target names (T its storage type); an index outside the table
 // ends the run.

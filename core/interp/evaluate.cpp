@@ -164,7 +164,7 @@ inline void fetch_float(Runtime& rt, Side& s, Text& buffer) {
         return;
     case tag::function:
         s.value = getdata(rt, s.tag, s.index, &buffer);
-        s.string = s.index >= 100;
+        s.string = is_text_function(s.index);
         s.text = &buffer;
         return;
     default: s.value = getdata(rt, s.tag, s.index, nullptr); return;

@@ -7,7 +7,7 @@
 //            (O = any operand); the tools use it to read and write argument lists.
 //   decoded: the form the decoder gives a call whose arguments are plain (DecodedForm);
 //            none: the handler reads its arguments from the code stream on every call.
-// Codes below 100 deliver a number (rounded to single, except code 35), codes of 100 and
+// Codes below 100 deliver a number (rounded to single, except SYSTEM's), codes of 100 and
 // above deliver text. Codes not listed deliver 0 and read no arguments.
 #include <cstdint>
 
@@ -96,7 +96,40 @@ struct Columns {
 };
 inline constexpr Columns columns;
 
+struct Named {
+    char const* name;
+    uint16_t code;
+};
+inline constexpr Named names[] = {
+#define KQ_FUNCTION_NAME(code, name, fn, a, form) {#name, code},
+    KQ_FUNCTIONS(KQ_FUNCTION_NAME)
+#undef KQ_FUNCTION_NAME
+};
+
+constexpr bool same_name(char const* a, char const* b) {
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
 }  // namespace function_table_detail
+
+// The code of the function the table lists as `name`, so that code outside the table names a
+// function instead of writing its number; a name the table does not hold does not compile.
+consteval uint16_t function_code(char const* name) {
+    for (auto const& n : function_table_detail::names)
+        if (function_table_detail::same_name(n.name, name)) return n.code;
+    throw "function_code: a name the function table does not list";
+}
+
+// function_code takes the first row of a name: two rows of one name would hand code outside
+// the table the wrong function.
+static_assert([] {
+    using function_table_detail::names;
+    for (auto const& a : names)
+        for (auto const& b : names)
+            if (&a != &b && function_table_detail::same_name(a.name, b.name)) return false;
+    return true;
+}(), "two rows of the function table share a name");
 
 // The argument letters of function `code` ("" for codes not listed: they read nothing).
 [[nodiscard]] constexpr char const* function_arguments(uint16_t code) {
@@ -111,3 +144,7 @@ inline constexpr Columns columns;
 
 // Codes of 100 and above deliver a text, those below a number.
 [[nodiscard]] constexpr bool is_text_function(uint16_t code) { return code >= 100; }
+
+// SYSTEM delivers its number as it is; every other numeric function's result is rounded to
+// single precision.
+[[nodiscard]] constexpr bool is_unrounded_function(uint16_t code) { return code == function_code("SYSTEM"); }

@@ -7,6 +7,7 @@
 
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
+#include "core/interp/functions.h"
 #include "core/interp/handlers.h"
 #include "core/interp/operand_resolver.h"
 #include "core/runtime.h"
@@ -47,7 +48,7 @@ void write_u32(Runtime& rt, uint32_t at, uint32_t v) {
 double function_value(Runtime& rt, uint16_t code, Text* text) {
     Text* scratch = nullptr;
     std::unique_ptr<Text> own;
-    if (text == nullptr && code >= 100) {
+    if (text == nullptr && is_text_function(code)) {
         own.reset(new Text);  // default-initialised: no 64 KiB clear
         scratch = own.get();
     }
@@ -55,8 +56,8 @@ double function_value(Runtime& rt, uint16_t code, Text* text) {
     result.text = text != nullptr ? text : scratch;
     if (result.text != nullptr) result.text->len = 0;
     if (!call_function(rt, code, result)) return 0;
-    if (code >= 100) return 0;
-    if (code == 35) return result.number;
+    if (is_text_function(code)) return 0;
+    if (is_unrounded_function(code)) return result.number;
     return static_cast<float>(result.number);
 }
 
@@ -183,7 +184,7 @@ uint32_t getdata_length(Runtime& rt, uint8_t t, uint16_t index) {
         return descriptor_length(&rt.freespace[at]);
     }
     case tag::function:
-        if (index >= 100) {
+        if (is_text_function(index)) {
             std::unique_ptr<Text> text(new Text);
             getdata(rt, t, index, text.get());
             return text->len;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <climits>
 
+#include "core/interp/functions.h"
+
 struct Runtime;
 
 // A text as getdata delivers it. Variables and temporaries read at most 2048 characters,
@@ -36,7 +38,7 @@ inline constexpr uint8_t single_const = 1, string_var = 2, single_var = 3, singl
 // True for the tags whose value is a string: 2, 5, 31, 33, and functions of code 100 and above.
 [[nodiscard]] inline bool is_string_operand(uint8_t t, uint16_t index) {
     return t == tag::string_var || t == tag::string_elem || t == tag::string_literal ||
-           t == tag::string_temp || (t == tag::function && index >= 100);
+           t == tag::string_temp || (t == tag::function && is_text_function(index));
 }
 
 // Reads the operand whose tag and index were already taken from the code stream, with its
