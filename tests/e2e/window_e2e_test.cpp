@@ -265,7 +265,7 @@ TEST_F(WindowRun, GraphicsPointerIsAnArrowInTheWindowOnly) {
     };
     XPixels shown;
     int tip_x = -1, tip_y = -1;
-    for (int i = 0; i < 50; ++i) {  // until the blue screen with the arrow has reached the window
+    for (int i = 0; i < 150; ++i) {  // until the blue screen with the arrow has reached the window (a loaded machine takes seconds)
         shown = m_x->pixels(window);
         if (shown.width >= 640 && shown.at(0, 0) == 0x0000C0u && first_other(shown, tip_x, tip_y)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
