@@ -16,14 +16,7 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
 cmake --build "$root/build" --target dkqrun kqasm >/dev/null
 for p in pset pset_million screen_only; do "$root/build/kqasm" "$here/$p.kqa" -o "$out/$p.exe"; done
 
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-  xvfb_pid=$!
-  read -r -t 10 number <&3 || { echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$number"
-fi
-trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+. "$here/xvfb.sh"
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 # Every round runs every build, presenter and program once, so that a machine whose speed

@@ -16,14 +16,7 @@ mkdir -p "$out"
 cmake --build "$root/build" --target dkqrun kqasm >/dev/null
 "$root/build/kqasm" "$program" -o "$out/traced.exe"
 
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
-  xvfb_pid=$!
-  read -r -t 10 number <&3 || { echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$number"
-fi
-trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
+. "$here/xvfb.sh"
 
 strace -f -ttt -T -o "$out/trace.txt" "$dkqrun" --no-sound "$out/traced.exe" </dev/null >/dev/null 2>&1
 awk '

@@ -23,6 +23,14 @@ inline void StringSource::next_block() {
     check_block(m_rt, m_block);
 }
 
+// The block after `b` in its chain; a link past the area is a damaged chain.
+static std::size_t checked_link(Runtime& rt, uint8_t const* area, std::size_t blocks, std::size_t b) {
+    std::size_t const next = link_at(area + 8 * b);
+    if (next >= blocks) [[unlikely]]
+        corrupt_chain(rt);
+    return next;
+}
+
 // A chained text's characters past the current block, or a read of a damaged chain.
 uint32_t StringSource::read_chain(uint8_t* out, uint32_t n) {
     if (n == 0) return 0;
@@ -39,17 +47,13 @@ uint32_t StringSource::read_chain(uint8_t* out, uint32_t n) {
     uint8_t* o = out + k;
     uint32_t rest = n - k;
     for (; rest >= chars_per_block; rest -= chars_per_block) {
-        b = link_at(area + 8 * b);
-        if (b >= blocks) [[unlikely]]
-            corrupt_chain(m_rt);
+        b = checked_link(m_rt, area, blocks, b);
         std::memcpy(o, area + 8 * b + 2, chars_per_block);
         o += chars_per_block;
         in_block = chars_per_block;
     }
     if (rest > 0) {
-        b = link_at(area + 8 * b);
-        if (b >= blocks) [[unlikely]]
-            corrupt_chain(m_rt);
+        b = checked_link(m_rt, area, blocks, b);
         copy_few(o, area + 8 * b + 2, rest);
         in_block = rest;
     }
@@ -69,9 +73,7 @@ void StringSource::skip_in_chain(uint32_t n) {
         corrupt_chain(m_rt);
     uint32_t at = m_in_block + n;  // position counted from the start of the current block
     for (; at > chars_per_block; at -= chars_per_block) {
-        b = link_at(area + 8 * b);
-        if (b >= blocks) [[unlikely]]
-            corrupt_chain(m_rt);
+        b = checked_link(m_rt, area, blocks, b);
     }
     m_block = static_cast<uint32_t>(b);
     m_in_block = at;

@@ -21,16 +21,8 @@ std::string const spec_dialog = mouse_on +
                                 "    LET \"OK,2,8,8,3,1,OK\", $a0(#6)\n"
                                 "    LET \"pushbutton,12,8,10,3,2,Cancel\", $a0(#7)\n"
                                 "    LET \"ltext,16,7,10,1,50,Label\", $a0(#8)\n"
-                                "    DIALOG $a0(#0), #9, #5, #3, #50, #12, \"Test\"\n"
-                                "    PRINT DIALOG$(#10)\n"
-                                "    PRINTSEMI DIALOG$(#20)\n"
-                                "    PRINTSEMI DIALOG$(#21)\n"
-                                "    PRINTSEMI DIALOG$(#23)\n"
-                                "    PRINTSEMI DIALOG$(#30)\n"
-                                "    PRINTSEMI DIALOG$(#1)\n"
-                                "    PRINTSEMI DIALOG$(#2)\n"
-                                "    PRINT DIALOG$(#99)\n"
-                                "    END\n";
+                                "    DIALOG $a0(#0), #9, #5, #3, #50, #12, \"Test\"\n" +
+                                dialog_results;
 
 TEST(GuiDialog, DrawnWithItsControls) {
     ConsoleRun run = run_gui(spec_dialog, "", {}, listing_dir());

@@ -33,16 +33,7 @@ std::string const controls = "    DIM $a0, {: #10}\n"
                              "    LET \"ltext,128,112,80,16,50,Label\", $a0(#8)\n"
                              "    DIALOG $a0(#0), #9, #40, #48, #400, #200, \"Test\"\n";
 
-std::string const results = screen0 +
-                            "    PRINT DIALOG$(#10)\n"
-                            "    PRINTSEMI DIALOG$(#20)\n"
-                            "    PRINTSEMI DIALOG$(#21)\n"
-                            "    PRINTSEMI DIALOG$(#23)\n"
-                            "    PRINTSEMI DIALOG$(#30)\n"
-                            "    PRINTSEMI DIALOG$(#1)\n"
-                            "    PRINTSEMI DIALOG$(#2)\n"
-                            "    PRINT DIALOG$(#99)\n"
-                            "    END\n";
+std::string const results = screen0 + dialog_results;
 
 std::string const spec_dialog = screen12 + backdrop + mouse_on + controls + results;
 

@@ -44,6 +44,18 @@ inline std::string const inkey_once = "    LET {: INKEY$()}, $1\n"
 
 inline std::string const mouse_on = "    LET {: MOUSEON()}, !9\n";
 
+// After the tests' dialog: the edit field on the first row, then the marks of Red, Green,
+// Blue and Bold, the OK and Cancel states and an identifier no control has.
+inline std::string const dialog_results = "    PRINT DIALOG$(#10)\n"
+                                          "    PRINTSEMI DIALOG$(#20)\n"
+                                          "    PRINTSEMI DIALOG$(#21)\n"
+                                          "    PRINTSEMI DIALOG$(#23)\n"
+                                          "    PRINTSEMI DIALOG$(#30)\n"
+                                          "    PRINTSEMI DIALOG$(#1)\n"
+                                          "    PRINTSEMI DIALOG$(#2)\n"
+                                          "    PRINT DIALOG$(#99)\n"
+                                          "    END\n";
+
 // File: New (N), a separator, Grey (G, greyed), Quit (Q), Help (F1). Edit: Copy (C), Paste (P).
 inline std::string const two_menus = "    MAINMENU \"&File\", \"&Edit\", \"\", \"\", \"\", \"\", #32001, #32001, #32001, #32001, \"\"\n"
                                       "    SUBMENU #1, \"&New\", #78\n"
