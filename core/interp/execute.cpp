@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/files/dos_paths.h"
+#include "core/files/files.h"
 #include "core/image/loader.h"
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
@@ -129,10 +129,11 @@ void procstop(Runtime& rt, uint8_t) { rt.done = 1; }
 void op_chain(Runtime& rt, uint8_t opcode) {
     Text name;
     eval_string(rt, opcode, name);
-    // The program names a DOS file: drive letters, backslashes, any case.
-    std::string_view dos_name(reinterpret_cast<char const*>(name.chars), name.len);
-    HostPath host = resolve_dos_path(rt.drives, dos_name);
-    readrt(rt, host.ok ? host.host : std::string(dos_name), 1);
+    // The program names a DOS file and is found as OPEN finds one (drive letters,
+    // backslashes, any case). A name no host file may stand for (a link out of a confined
+    // drive, an unmapped drive) opens nothing: it is not tried as a host path instead.
+    std::string const dos_name(reinterpret_cast<char const*>(name.chars), name.len);
+    readrt(rt, host_file_path(rt, dos_name), 1);
 }
 
 void op_printer_on(Runtime& rt, uint8_t) { rt.cprinterflag = 1; }

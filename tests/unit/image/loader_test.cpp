@@ -1,9 +1,13 @@
 // The loader: tables from the image, failures, area sizes per flavour, and CHAIN.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/files/files.h"
 #include "core/image/loader.h"
 #include "core/interp/run_error.h"
 #include "tests/support/in_process.h"
+#include "tests/support/test_support.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -191,6 +195,39 @@ TEST(Chain, NoCommonArraysClearsEverySlot) {
               RunEnd::normal);
     EXPECT_EQ(p.rt.freepointer, 0u);
     for (auto const& a : p.rt.arrayindex) EXPECT_EQ(a.atype, 0);
+}
+
+// CHAIN finds its program as OPEN finds a file: a path that OPEN refuses (a link out of a
+// confined drive, a device) is no program, whatever the host could open under that name.
+TEST(Chain, FindsTheProgramAsOpenFindsFiles) {
+    struct Case {
+        char const* name;
+        bool confine;
+        bool runs;
+    };
+    for (Case const& c : {Case{"LINK\\\\SECOND.EXE", false, true}, Case{"link/second.exe", false, true},
+                          Case{"LINK/SECOND.EXE", true, false}, Case{"c:link/second.exe", true, false},
+                          Case{"NUL", false, false}}) {
+        InProcess p;
+        std::string outside = make_temp_dir();
+        (void)write_program("  LET #7, %1\n  END\n", outside, "SECOND.EXE");
+        std::filesystem::create_directory_symlink(outside, p.dir + "/LINK");
+        configure_drives(p.rt, {{'C', p.dir}}, c.confine);
+        // C: is also the process's directory, as in a run from the command line, so that
+        // the name read as a host path would find the program too.
+        std::filesystem::path const before = std::filesystem::current_path();
+        std::filesystem::current_path(p.dir);
+        RunEnd end = p.run_listing(".vars int=1\n  CHAIN " + std::string(1, '"') + c.name + "\"\n");
+        std::filesystem::current_path(before);
+        if (c.runs) {
+            EXPECT_EQ(end, RunEnd::normal) << c.name << ": " << p.number;
+            EXPECT_EQ(p.intvar(1), 7) << c.name;
+        } else {
+            EXPECT_EQ(end, RunEnd::load_error) << c.name;
+            EXPECT_EQ(p.number, 235u) << c.name;
+        }
+        std::filesystem::remove_all(outside);
+    }
 }
 
 TEST(Chain, MissingProgramIs235) {
