@@ -60,11 +60,15 @@ uint32_t current_length(Runtime& rt, uint8_t tag, uint16_t index, uint32_t sarra
     return descriptor_length(&rt.freespace[sarraye]);
 }
 
+// The byte offset of record p, for PUT and GET alike. In double: past 16 MiB a single no
+// longer holds every offset, and PUT would write where GET of that record does not read,
+// over the last bytes of the record before.
+double record_offset(fcblayout const& f, double p) { return std::trunc(static_cast<double>(f.flength) * (p - 1)); }
+
 // PUT's writes return false when the stream could not write (errno tells why); a seek to a
 // position no file can have is no write failure, only the write is skipped.
 bool put_record(fcblayout& f, double p) {
-    if (p > 0 && !seek_to(f, std::trunc(static_cast<float>(static_cast<float>(f.flength) * static_cast<float>(p - 1)))))
-        return !ferror_unlocked(f.filenumber);
+    if (p > 0 && !seek_to(f, record_offset(f, p))) return !ferror_unlocked(f.filenumber);
     files::prepare_write(f);
     return fwrite_unlocked(f.fbuffer.data(), 1, f.fbuffer.size(), f.filenumber) == f.fbuffer.size();
 }
@@ -77,7 +81,7 @@ bool put_bytes(fcblayout& f, double p, Text const* data) {
 }
 
 void get_record(Runtime& rt, fcblayout& f, double p) {
-    if (p > 0 && !seek_to(f, std::trunc(static_cast<double>(f.flength) * (p - 1)))) {
+    if (p > 0 && !seek_to(f, record_offset(f, p))) {
         f.eofstatus = 1;
         return;
     }
@@ -190,8 +194,9 @@ void rtput(Runtime& rt, uint8_t opcode) {
     rt.currentfile = eval_int(rt, opcode);
     double p = 0;
     if (opcode == op::PUT || opcode == op::PUTREC) {
-        p = to_single(eval_double(rt, opcode));
-        if (p == 0) {
+        // The position as GET takes it; only the test for 0 is made on the single.
+        p = eval_double(rt, opcode);
+        if (to_single(p) == 0) {
             displayrterror(rt, err::record_number_zero);
             if (opcode == op::PUTREC) skip_expression(rt);
             return;

@@ -101,4 +101,25 @@ TEST(BinaryFile, PositionZeroIsError1020AndTheStatementAfterStillRuns) {
     EXPECT_EQ(r.read("BIN.DAT"), "");
 }
 
+// Past 16 MiB a single no longer holds every byte position: PUT places its data where GET
+// of the same number looks, and a record never overwrites its neighbour's last byte.
+TEST(RandomFile, PutAndGetOfOneNumberMeetAtTheSameBytesPast16MiB) {
+    FileRun r;
+    ASSERT_EQ(r.run(open_stmt("REC.DAT", 1, 1, 3) +
+                    "  SETFILE #1\n  FIELD #3, $1\n"
+                    "  LETFIELD \"ABC\", $1\n  PUT #1, #&5592407\n"   // bytes 16777218 .. 16777220
+                    "  LETFIELD \"XYZ\", $1\n  PUT #1, #&5592408\n"   // bytes 16777221 .. 16777223
+                    "  GET #1, #&5592407\n  LET $1, $2\n  GET #1, #&5592408\n  LET $1, $3\n  CLOSE #1\n" +
+                    open_stmt("BIN.DAT", 2, 4) +
+                    "  PUTREC #2, #&16777217, \"Q\"\n  PUTREC #2, #&16777218, \"R\"\n"
+                    "  LET \"??\", $4\n  GETREC #2, #&16777217, $4\n  CLOSE #2"),
+              RunEnd::normal)
+        << r.p.number;
+    EXPECT_EQ(r.p.stringvar(2), "ABC");
+    EXPECT_EQ(r.p.stringvar(3), "XYZ");
+    EXPECT_EQ(r.read("REC.DAT").substr(16777218), "ABCXYZ");
+    EXPECT_EQ(r.p.stringvar(4), "QR");
+    EXPECT_EQ(r.read("BIN.DAT").substr(16777216), "QR");
+}
+
 }  // namespace
