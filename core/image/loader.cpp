@@ -90,8 +90,11 @@ void load_string_variables(Runtime& rt, uint16_t ns, bool chain) {
         rt.svindexmax = newmax;
         rt.svindex.assign(8u * rt.svindexmax, 0);
     } else {
+        // Every variable that does not survive gives its text back, the highest-numbered one
+        // (M - 1) too: left out, its text would be lost to the string area at every CHAIN,
+        // and a program chaining back and forth would run out of string space.
         int32_t m = rt.svindexmax;
-        for (int32_t v = rt.endcomstring; v <= m - 2; ++v) {
+        for (int32_t v = rt.endcomstring; v < m; ++v) {
             uint8_t* d = &rt.svindex[6u * v];
             if (descriptor_length(d) != 0) putstring(rt, static_cast<uint16_t>(v), nullptr, 0);
             std::memset(d, 0, 6);

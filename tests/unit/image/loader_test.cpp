@@ -230,6 +230,22 @@ TEST(Chain, FindsTheProgramAsOpenFindsFiles) {
     }
 }
 
+// A program that chains to itself (a menu and its parts, chaining back and forth) gives back
+// the texts of every string variable that does not survive, the highest-numbered one too, so
+// that the string area does not run out after some dozens of CHAINs.
+TEST(Chain, ReleasesTheTextsOfEveryStringVariableAboveTheBoundary) {
+    std::string const loop = ".vars int=2 string=5\n.common int=2 string=1\n"
+                             "  LET {(+ i 0 %1 #1) : t%0}, %1\n"
+                             "  IF {(< i 0 %1 #300) : t%0}, done\n"
+                             "  LET SPACE$(#1000), $1\n  LET SPACE$(#1000), $4\n  LET SPACE$(#1000), $5\n"
+                             "  CHAIN \"LOOP.EXE\"\n"
+                             "done:\n  END\n";
+    InProcess p;
+    (void)p.write_listing(loop, "LOOP.EXE");
+    ASSERT_EQ(p.run_listing(loop), RunEnd::normal) << p.number;
+    EXPECT_EQ(p.intvar(1), 300);
+}
+
 TEST(Chain, MissingProgramIs235) {
     InProcess p;
     EXPECT_EQ(p.run_listing("  CHAIN \"NOWHERE.EXE\"\n"), RunEnd::load_error);
