@@ -16,6 +16,7 @@
 #include "core/builtins/scratch.h"
 #include "core/files/dos_paths.h"
 #include "core/files/files.h"
+#include "core/graphics/graphics_state.h"
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/errors.h"
@@ -149,7 +150,7 @@ void rtloadbitmap(Runtime& rt, uint8_t opcode) {
     rules.row_check = between_rows(rt);
     std::vector<Rgb> const colours = mode_colours(rt);
     bmp::ModeColours const mode{colours, tr.bitmap_ties_to_higher ? bmp::TieRule::highest_wins : bmp::TieRule::lowest_wins,
-                                tr.bitmap_identity_modulo};
+                                tr.bitmap_identity_modulo, mode_colour_count(rt.gfx) == 2};
     bmp::Error e;
     {
         PointerHidden hidden(rt);

@@ -4,6 +4,13 @@
 
 namespace bmp {
 
+namespace {
+
+// A colour number as the screen holds it.
+uint8_t held(uint8_t n, ModeColours const& mode) { return mode.two_colours ? uint8_t(n != 0) : n; }
+
+}  // namespace
+
 uint8_t nearest_colour(Rgb c, ModeColours const& mode) {
     int best = 765;  // 3 x 255: no colour is farther
     std::size_t found = 0;
@@ -24,14 +31,14 @@ ColourMatcher::ColourMatcher(std::array<Rgb, 256> const& palette, bool paletted,
     : m_paletted(paletted), m_mode(mode) {
     unsigned const modulo = mode.identity_modulo != 0 ? mode.identity_modulo : 256;
     for (unsigned i = 0; i < 256; ++i)
-        colorxfer[i] = colorconvert ? static_cast<uint8_t>(i % modulo) : nearest_colour(palette[i], mode);
+        colorxfer[i] = held(colorconvert ? static_cast<uint8_t>(i % modulo) : nearest_colour(palette[i], mode), mode);
 }
 
 uint8_t ColourMatcher::direct(uint32_t rgb) {
     std::size_t slot = ((rgb * 2654435761u) >> 22) & (cache_size - 1);
     if (m_keys[slot] != rgb + 1) {
         m_keys[slot] = rgb + 1;
-        m_values[slot] = nearest_colour(unpack_rgb(rgb), m_mode);
+        m_values[slot] = held(nearest_colour(unpack_rgb(rgb), m_mode), m_mode);
     }
     return m_values[slot];
 }

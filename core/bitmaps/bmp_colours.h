@@ -23,6 +23,9 @@ struct ModeColours {
     // What colorconvert makes of a table index: index mod this (16 in the DOS build, where
     // only 16 colour numbers exist; 256 in the Windows build).
     unsigned identity_modulo = 16;
+    // A 2-colour screen (CGA's 640 x 200) holds 0 and 1 only: every colour number but 0
+    // lands as 1, as a pixel plotted there does.
+    bool two_colours = false;
 };
 
 [[nodiscard]] uint8_t nearest_colour(Rgb c, ModeColours const& mode);

@@ -15,8 +15,9 @@
 namespace {
 
 std::unique_ptr<InProcess> run(std::string const& body, FlavourKind kind = FlavourKind::dos,
-                               std::string const& dir = "") {
+                               std::string const& dir = "", Adapter adapter = Adapter::vga) {
     auto p = std::make_unique<InProcess>(kind);
+    p->dos.set_adapter(adapter);
     if (!dir.empty()) configure_drives(p->rt, {{'C', dir}});
     EXPECT_TRUE(p->load_listing(body + "\n    END\n")) << body;
     p->run();
@@ -206,6 +207,44 @@ TEST(BitmapsEndToEnd, EquallyNearColoursGoToTheFlavoursSide) {
         ASSERT_EQ(q->end, RunEnd::normal) << q->number;
         EXPECT_EQ(q->rt.gfx.screen.pixel(5, 5), kind == FlavourKind::dos ? 0 : 1);
         EXPECT_EQ(q->rt.gfx.screen.pixel(6, 5), 7);  // only the one pixel was drawn
+    }
+}
+
+// A 2-colour screen holds 0 and 1 only, so a picture loaded there lands as 0 and 1, matched
+// or converted alike, as any pixel plotted there does; GET and PUT then copy it whole.
+TEST(BitmapsEndToEnd, APictureLoadedOnATwoColourScreenHoldsZeroAndOne) {
+    std::string row_of_all_colours = "    SCREEN #12, #0, #0, #0\n";
+    for (int c = 0; c < 16; ++c) row_of_all_colours += "    PSET 0, " + n(c) + ", #0, " + n(c) + "\n";
+    auto made = run(row_of_all_colours + "    STOREBITMAP #0, \"ROW.BMP\", #0, #0, #16, #1, #0, #16");
+    ASSERT_EQ(made->end, RunEnd::normal) << made->number;
+    struct Case {
+        char const* what;
+        int mode;
+        Adapter adapter;
+        int colorconvert;
+        bool two_colours;
+    };
+    std::vector<Case> const cases = {
+        {"mode 2, matched", 2, Adapter::vga, 0, true},
+        {"mode 2, converted", 2, Adapter::vga, 1, true},
+        {"mode 1000 on CGA, matched", 1000, Adapter::cga, 0, true},
+        {"mode 1000 on CGA, converted", 1000, Adapter::cga, 1, true},
+        {"mode 12, matched", 12, Adapter::vga, 0, false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = run("    SCREEN " + n(c.mode) + ", #0, #0, #0\n" +
+                         "    LOADBITMAP \"ROW.BMP\", #0, #0, #9, #0, #0, #16, #1, " + n(c.colorconvert) + ", #0, #0\n" +
+                         "    DIM %a0, {: #100}\n    GETG 0, #0, #10, 0, #15, #10, %a0(#0)\n"
+                         "    PUTG 0, #0, #20, %a0(#0), 0\n",
+                     FlavourKind::dos, made->dir, c.adapter);
+        ASSERT_EQ(p->end, RunEnd::normal) << p->number;
+        Framebuffer const& fb = p->rt.gfx.screen;
+        for (int x = 0; x < 16; ++x) {
+            int const expect = c.two_colours ? x != 0 : x;
+            EXPECT_EQ(fb.pixel(x, 10), expect) << x;
+            EXPECT_EQ(fb.pixel(x, 20), expect) << "PUT, " << x;
+        }
     }
 }
 
