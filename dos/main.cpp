@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -66,9 +67,12 @@ void install_signal_handlers(std::optional<double> time_limit) {
     sigaction(SIGPIPE, &sa, nullptr);
     sigaction(SIGXFSZ, &sa, nullptr);
     if (time_limit) {
+        // Beyond some thirty years a limit is no limit; the timer's seconds cannot hold
+        // every double.
+        double const seconds = std::min(*time_limit, 1e9);
         itimerval t{};
-        t.it_value.tv_sec = static_cast<time_t>(*time_limit);
-        t.it_value.tv_usec = static_cast<suseconds_t>((*time_limit - static_cast<double>(t.it_value.tv_sec)) * 1e6);
+        t.it_value.tv_sec = static_cast<time_t>(seconds);
+        t.it_value.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(t.it_value.tv_sec)) * 1e6);
         if (t.it_value.tv_sec == 0 && t.it_value.tv_usec == 0) t.it_value.tv_usec = 1;
         setitimer(ITIMER_REAL, &t, nullptr);
     }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -17,7 +18,8 @@ std::string value_of(int argc, char const* const* argv, int& i, char const* name
 double seconds_of(std::string const& text) {
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != 0 || !(v > 0)) throw OptionsError{"--time-limit needs a positive number of seconds"};
+    if (end == text.c_str() || *end != 0 || !(v > 0) || !std::isfinite(v))
+        throw OptionsError{"--time-limit needs a positive number of seconds"};
     return v;
 }
 

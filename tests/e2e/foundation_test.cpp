@@ -127,6 +127,22 @@ TEST(TimeLimit, EndsAProgramThatNeverStopsWith124) {
     EXPECT_NE(r.stderr_text.find("time limit"), std::string::npos);
 }
 
+TEST(TimeLimit, TakesPositiveFiniteSecondsAndAVeryLongLimitIsNoLimit) {
+    struct Case {
+        char const* seconds;
+        int exit_code;
+    };
+    for (Case const& c : {Case{"inf", 2}, Case{"nan", 2}, Case{"-1", 2}, Case{"0", 2}, Case{"2x", 2},
+                          Case{"1e300", 0}, Case{"0.5", 0}}) {
+        RunOptions o;
+        o.extra_args = {"--time-limit", c.seconds};
+        RunResult r = run_dkqrun_listing("  PRINT \"ran\"\n  END\n", o);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.seconds;
+        if (c.exit_code == 2) EXPECT_NE(r.stderr_text.find("--time-limit needs"), std::string::npos) << c.seconds;
+        else EXPECT_EQ(first_line(r.screen), "ran") << c.seconds;
+    }
+}
+
 int run_and_signal(int sig, std::string const& dir) {
     std::string program = write_program("again:\n  GOTO again\n", dir);
     pid_t const pid = start_dkqrun({"--headless", program}, dir);
