@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/bitmaps/bmp_load.h"
 #include "core/bitmaps/bmp_query.h"
 #include "core/bitmaps/bmp_writer.h"
@@ -58,6 +60,20 @@ std::function<void()> between_rows(Runtime& rt) {
     return [&rt] { stop_if_pending(rt); };
 }
 
+// A picture file opened for reading, or null. A directory is no file to DOS: it cannot be
+// opened, as OPEN finds too.
+std::FILE* open_picture(Runtime& rt, std::string const& dos_name) {
+    std::string const host = host_file_path(rt, dos_name);
+    if (host.empty()) return nullptr;
+    std::FILE* f = std::fopen(host.c_str(), "rb");
+    struct stat st {};
+    if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -100,8 +116,7 @@ void store_longs(Runtime& rt, LongTarget const& target, std::span<int32_t const>
 
 // Opens the file of a query, or raises 1038 (also for a target that is no long element).
 std::FILE* open_for_query(Runtime& rt, std::string const& dos_name, LongTarget const& target) {
-    std::string host = host_file_path(rt, dos_name);
-    std::FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
+    std::FILE* f = open_picture(rt, dos_name);
     if (f != nullptr && target.ok) return f;
     if (f != nullptr) std::fclose(f);
     displayrterror(rt, bmp::number(bmp::Error::query_open));
@@ -136,8 +151,7 @@ void rtloadbitmap(Runtime& rt, uint8_t opcode) {
     // v[0], the destination, has no effect: the drawing target is the screen.
     bmp::LoadRequest const q{v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
 
-    std::string host = host_file_path(rt, dos_name_of(name));
-    OpenFile f(host.empty() ? nullptr : std::fopen(host.c_str(), "rb"));
+    OpenFile f(open_picture(rt, dos_name_of(name)));
     // A file that cannot be opened has no B, M either.
     if (f == nullptr) return displayrterror(rt, bmp::number(bmp::Error::not_bmp));
 

@@ -129,6 +129,7 @@ TEST(BitmapsEndToEnd, QueriesNeverWritePastTheArray) {
 TEST(BitmapsEndToEnd, ErrorsWithTheirNumbers) {
     std::string dir = make_temp_dir();
     std::ofstream(dir + "/TEXT.TXT") << "not a bitmap at all, just text";
+    std::filesystem::create_directory(dir + "/PICS");
     struct Case {
         char const* what;
         std::string body;
@@ -145,6 +146,10 @@ TEST(BitmapsEndToEnd, ErrorsWithTheirNumbers) {
                   "    LET {: BITMAPC(\"Q.BMP\", %a0(#0))}, !1",
          1038},
         {"query of text", "    DIM &a0, {: #20}\n    LET {: BITMAPH(\"TEXT.TXT\", &a0(#0))}, !1", 1039},
+        // A directory is no file that can be opened.
+        {"header query of a directory", "    DIM &a0, {: #20}\n    LET {: BITMAPH(\"PICS\", &a0(#0))}, !1", 1038},
+        {"colour query of a directory", "    DIM &a0, {: #300}\n    LET {: BITMAPC(\"PICS\", &a0(#0))}, !1", 1038},
+        {"load of a directory", screen + "    LOADBITMAP \"PICS\", #0, #0, #0, #0, #0, #10, #10, #0, #0, #0", 1009},
     };
     for (auto const& c : cases) {
         auto p = run(c.body, FlavourKind::dos, dir);
