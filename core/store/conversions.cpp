@@ -14,41 +14,49 @@ bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// The number is converted where it lies, however long its text: a copy cut to a fixed size
+// would lose an exponent after many digits ("1" and 400 zeros, then "e-400", is 1).
 double dos_atof(uint8_t const* p, std::size_t n) {
     std::size_t i = skip_blanks(p, n, 0);
-    char buf[400];
-    std::size_t len = 0;
-    auto put = [&](uint8_t c) { if (len < sizeof buf) buf[len++] = static_cast<char>(c); };
-    if (i < n && (p[i] == '+' || p[i] == '-')) { if (p[i] == '-') put('-'); ++i; }
+    bool negative = false;
+    if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
+    std::size_t const first = i;
+    // The power of ten of the first significant digit (before the exponent), for telling an
+    // overflow from an underflow: 0 for "1.5", 2 for "123", -3 for "0.00123".
+    int64_t lead = 0;
+    bool significant = false;
     std::size_t digits = 0;
-    while (i < n && is_digit(p[i])) { put(p[i++]); ++digits; }
+    for (; i < n && is_digit(p[i]); ++i, ++digits) {
+        if (significant) ++lead;
+        significant = significant || p[i] != '0';
+    }
     if (i < n && p[i] == '.') {
-        put('.');
-        ++i;
-        while (i < n && is_digit(p[i])) { put(p[i++]); ++digits; }
+        for (++i; i < n && is_digit(p[i]); ++i, ++digits) {
+            if (!significant) --lead;
+            significant = significant || p[i] != '0';
+        }
     }
     if (digits == 0) return 0.0;
+    int64_t exponent = 0;
     if (i < n && (p[i] == 'e' || p[i] == 'E')) {
         std::size_t j = i + 1;
+        bool const below = j < n && p[j] == '-';
         if (j < n && (p[j] == '+' || p[j] == '-')) ++j;
         if (j < n && is_digit(p[j])) {
-            put('e');
-            for (std::size_t k = i + 1; k < j; ++k) put(p[k]);
-            while (j < n && is_digit(p[j])) put(p[j++]);
+            for (; j < n && is_digit(p[j]); ++j)
+                if (exponent < 1000000) exponent = exponent * 10 + (p[j] - '0');
+            if (below) exponent = -exponent;
+            i = j;
         }
     }
     double v = 0;
-    auto r = std::from_chars(buf, buf + len, v, std::chars_format::general);
+    auto r = std::from_chars(reinterpret_cast<char const*>(p + first), reinterpret_cast<char const*>(p + i), v,
+                             std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         // from_chars leaves v alone on overflow and underflow: give what the library gives.
-        bool negative = buf[0] == '-';
-        bool tiny = false;
-        for (std::size_t k = 0; k < len; ++k)
-            if (buf[k] == 'e') { tiny = buf[k + 1] == '-'; break; }
-        v = tiny ? 0.0 : HUGE_VAL;
-        if (negative) v = -v;
+        v = lead + exponent < 0 ? 0.0 : HUGE_VAL;
     }
-    return v;
+    return negative ? -v : v;
 }
 
 int32_t dos_atol(uint8_t const* p, std::size_t n) {
