@@ -9,7 +9,8 @@
 #include "core/store/values.h"
 
 struct BuiltinsState {
-    std::array<uint8_t, 256> using_{};  // the picture, a line feed as end mark, a zero
+    // The picture, a line feed (10) as end mark, a zero; before any picture the end mark alone.
+    std::array<uint8_t, 256> using_{10};
     int16_t usingp = 0;
     uint32_t rndseed = 1;
 

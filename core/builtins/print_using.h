@@ -25,8 +25,10 @@ struct UsingField {
 // Installs a picture: its first 254 characters, the end mark and a zero.
 void set_using_picture(std::array<uint8_t, 256>& using_, uint8_t const* chars, uint32_t len);
 
-// True where literal text ends: a '#', the end mark, or the zero after it.
-[[nodiscard]] inline bool ends_literal(uint8_t ch) { return ch == '#' || ch == using_end_mark || ch == 0; }
+// True where literal text ends: a '#' or the end mark. A zero byte is picture text like any
+// other (CHR$(0) in a picture prints, and the fields after it are still used); the state
+// without a picture is the end mark alone (see BuiltinsState).
+[[nodiscard]] inline bool ends_literal(uint8_t ch) { return ch == '#' || ch == using_end_mark; }
 
 // The position of the next '#' (or the end mark) at or after `from`; never beyond 255.
 [[nodiscard]] uint32_t next_field_start(std::array<uint8_t, 256> const& using_, uint32_t from);

@@ -171,7 +171,7 @@ void chain_arrays(Runtime& rt) {
 void reset_for_load(Runtime& rt, bool chain) {
     rt.debuglevel = 0;
     rt.usingp = 0;
-    rt.using_[0] = 0;
+    rt.using_[0] = 10;  // no picture: the PRINT USING end mark alone
     rt.attribute = 7;
     rt.maxarrays = 100;
     rt.gfx.DClist[1] = 0;

@@ -61,6 +61,13 @@ TEST(PrintUsing, TrailingLiteralTextStaysOnTheLine) {
     EXPECT_EQ(rows.at(1), "next");
 }
 
+TEST(PrintUsing, ZeroByteInThePictureIsText) {
+    // CHR$(0) prints as a character cell; the text and the field after it still follow.
+    auto const rows = screen_rows("    USING {(+ f 0 \"<#\" CHR$(#0)) (+ f 1 t$0 \"x##>\") : t$1}\n"
+                                  "    USINGITEM #1\n    USINGLAST #2\n");
+    EXPECT_EQ(rows.at(0), "<1 x 2>");
+}
+
 TEST(PrintUsing, ItemsWalkTheFieldsInOrder) {
     auto const rows = screen_rows("    USING \"a# b## c###\"\n    USINGITEM #1\n    USINGITEM #22\n    USINGLAST #333\n");
     EXPECT_EQ(rows.at(0), "a1 b22 c333");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/builtins/builtins_state.h"
 #include "core/builtins/print_using.h"
 
 namespace {
@@ -96,10 +97,14 @@ TEST(UsingPicture, LiteralTextAndLimits) {
     EXPECT_EQ(cut[254], using_end_mark);
     EXPECT_EQ(cut[255], 0);
     EXPECT_EQ(scan_field(cut, 0).l, 254);
+
+    // A zero byte is literal text; only a '#' or the end mark ends it.
+    auto const zero = picture(std::string("#\0x#", 4));
+    EXPECT_EQ(next_field_start(zero, 1), 3u);
 }
 
-TEST(UsingPicture, EmptyStateStopsAtZero) {
-    std::array<uint8_t, 256> const cleared{};  // what the loader leaves: no end mark at all
+TEST(UsingPicture, EmptyStateIsTheEndMark) {
+    std::array<uint8_t, 256> const cleared = BuiltinsState{}.using_;  // as the loader leaves it, too
     EXPECT_EQ(next_field_start(cleared, 0), 0u);
     EXPECT_EQ(scan_field(cleared, 0).length, 0u);
     std::array<uint8_t, 256> noise;
