@@ -247,6 +247,37 @@ TEST(LoadBitmap, TwentyFourBitColoursAreMatchedOneByOne) {
     EXPECT_EQ(d.fb.pixel(2, 0), 8);
 }
 
+// A 2-colour screen holds 0 and 1: whatever colour number a pixel matches or converts to,
+// only 0 stays 0. Paletted files go through the translation table, 24-bit ones one by one.
+TEST(LoadBitmap, OnATwoColourScreenEveryColourButZeroLandsAsOne) {
+    bmp::ModeColours two = dos_mode();
+    two.two_colours = true;
+    FileSpec paletted;
+    paletted.width = 4;
+    paletted.height = 1;
+    paletted.bits = 8;
+    paletted.table = standard_table();
+    paletted.clr_used = 16;
+    paletted.data = pack_rows({{0, 1, 12, 15}}, 8);
+    FileSpec direct;
+    direct.width = 4;
+    direct.height = 1;
+    direct.bits = 24;
+    direct.data = {0, 0, 0, 192, 0, 0, 0, 0, 255, 255, 255, 255};  // black, blue, red, white
+    struct Case {
+        char const* what;
+        FileSpec const& spec;
+        int colorconvert;
+    };
+    for (Case c : {Case{"8 bits, matched", paletted, 0}, Case{"8 bits, converted", paletted, 1},
+                   Case{"24 bits", direct, 0}}) {
+        SCOPED_TRACE(c.what);
+        Drawn d = load(make_file(c.spec), bmp::LoadRequest{0, -1, 0, 0, 4, 1, c.colorconvert, 0, 0}, {}, 4, 1, two);
+        ASSERT_EQ(d.error, Error::none);
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(d.fb.pixel(x, 0), x == 0 ? 0 : 1) << x;
+    }
+}
+
 TEST(LoadBitmap, WindowsRefusesAFileWithoutColourTableInAFewColourMode) {
     FileSpec s;
     s.width = 1;
