@@ -2,6 +2,7 @@
 // that assigns function results to variables, and the test reads the variables back.
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -28,20 +29,20 @@ public:
     int64_t seconds = 0;
 };
 
-// What an expression stores into variable 9 (read by `read`), decoded; the byte path must
-// store the same.
+// What an expression stores into variable 9 (read by `read`), decoded in the DOS flavour;
+// the byte path and the Windows flavour must store the same.
 template <typename Read>
 auto result_both_ways(std::string const& setup, std::string const& expression, char const* target, Read read) {
-    decltype(read(std::declval<InProcess&>())) results[2] = {};
-    for (bool decoding : {true, false}) {
-        InProcess p;
+    decltype(read(std::declval<InProcess&>())) results[std::size(run_ways)] = {};
+    for (std::size_t way = 0; way < std::size(run_ways); ++way) {
+        InProcess p(run_ways[way].flavour);
         std::string const listing = setup + "    LET " + expression + ", " + target + "\n    END\n";
         EXPECT_TRUE(p.load_listing(listing)) << expression;
-        p.rt.exprcache.decoding = decoding;
-        EXPECT_EQ(p.run(), RunEnd::normal) << expression << " error " << p.number;
-        results[decoding ? 0 : 1] = read(p);
+        p.rt.exprcache.decoding = run_ways[way].decoding;
+        EXPECT_EQ(p.run(), RunEnd::normal) << expression << " " << run_ways[way].name << " error " << p.number;
+        results[way] = read(p);
+        EXPECT_EQ(results[way], results[0]) << expression << ": " << run_ways[way].name << ", then " << run_ways[0].name;
     }
-    EXPECT_EQ(results[0], results[1]) << expression << ": decoded, then the byte path";
     return results[0];
 }
 
