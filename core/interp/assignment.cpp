@@ -1,5 +1,6 @@
 // Assignment (opcode 61) and assignment into a record field (252): the typed store rules.
 #include <cstring>
+#include <type_traits>
 
 #include "core/interp/code_stream.h"
 #include "core/interp/decoded/decoded_run.h"
@@ -53,18 +54,20 @@ template <uint8_t Target>
 [[gnu::always_inline]] inline auto stored(int16_t i) { return stored<Target>(true, i, 0); }
 template <uint8_t Target>
 [[gnu::always_inline]] inline auto stored(double d) { return stored<Target>(false, 0, d); }
+// A long source read as a number: exact in the double, so a long target takes it as it is.
+template <uint8_t Target>
+[[gnu::always_inline]] inline auto stored_long(int32_t v) {
+    if constexpr (Target == tag::long_var || Target == tag::long_elem) return v;
+    else return stored<Target>(false, 0, v);
+}
 template <uint8_t Target>
 using Stored = decltype(stored<Target>(int16_t{}));
 
 // The store of a numeric element once its offset is known.
 template <uint8_t Target>
 [[gnu::always_inline]] inline void store_element(Runtime& rt, uint32_t at, bool from_integer, int16_t i, double d) {
-    if constexpr (Target == tag::int_elem) {
-        write_int_element(rt, at, stored<Target>(from_integer, i, d));
-    } else {
-        Stored<Target> const v = stored<Target>(from_integer, i, d);
-        std::memcpy(&rt.freespace[at], &v, 4);
-    }
+    Stored<Target> const v = stored<Target>(from_integer, i, d);
+    std::memcpy(&rt.freespace[at], &v, sizeof v);  // the array area is little-endian, as this machine
 }
 
 // A numeric target read from the code stream (tag td, its subscripts next), stored into.
@@ -149,11 +152,10 @@ void store_record(Runtime& rt, DecodedRecord const& rec) {
     rt.runpoint = rec.left.after;
 }
 
-[[nodiscard]] constexpr bool integer_source(OperandKind k) { return k == OperandKind::int16 || k == OperandKind::int_element; }
 // The sources the byte path reads as integers: integer variables, constants, temporaries and
 // elements.
 [[nodiscard]] constexpr bool integer_source(DecodedOperand const& o) {
-    return integer_source(o.kind) || (o.kind == OperandKind::element && o.tag == tag::int_elem);
+    return o.kind == OperandKind::int16 || (o.kind == OperandKind::element && o.tag == tag::int_elem);
 }
 
 // Sources that are elements or functions, and element targets: the same store rules as
@@ -171,8 +173,7 @@ void element_store(Runtime& rt, FastAssignment const& a) {
     default: break;
     }
     if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
-    uint32_t const at = a.target_operand.kind == OperandKind::element ? element_offset(rt, *a.target_operand.element)
-                                                                      : decoded_element(rt, a.target_operand);
+    uint32_t const at = element_offset(rt, *a.target_operand.element);
     rt.runpoint = a.end;
     switch (a.target_tag) {
     case tag::int_elem: store_element<tag::int_elem>(rt, at, from_integer, i, d); return;
@@ -181,83 +182,95 @@ void element_store(Runtime& rt, FastAssignment const& a) {
     }
 }
 
-// The common element assignments (single and integer elements and variables on either
-// side), with the same rules as element_store and the kinds fixed when decoded.
-template <OperandKind Source>
-inline double source_number(Runtime& rt, FastAssignment const& a) {
-    if constexpr (Source == OperandKind::element) {
-        return element_number(rt, a.source_operand);
-    } else if constexpr (Source == OperandKind::single_element) {
-        return single_element_value(rt, a.source_operand);
-    } else if constexpr (Source == OperandKind::int_element) {
-        return int_element_value(rt, a.source_operand);
-    } else if constexpr (Source == OperandKind::int16) {
-        return *static_cast<int16_t const*>(a.source);
-    } else {
-        return *static_cast<float const*>(a.source);
-    }
+// The common element assignments, with the same rules as element_store and every kind and
+// shape fixed when decoded: a plain source of kind Source or an element source (Source
+// element) of tag SourceTag (0: any) and SourceVars subscripts that are not constants (-1:
+// any number), into a variable or an element of TargetVars such subscripts.
+template <OperandKind Source, uint8_t SourceTag, int SourceVars>
+[[gnu::always_inline]] inline auto source_number(Runtime& rt, FastAssignment const& a) {
+    if constexpr (Source == OperandKind::element) return element_value<SourceTag, SourceVars>(rt, *a.source_operand.element);
+    else if constexpr (Source == OperandKind::int16) return *static_cast<int16_t const*>(a.source);
+    else if constexpr (Source == OperandKind::single) return *static_cast<float const*>(a.source);
+    else return *static_cast<int32_t const*>(a.source);
 }
 
-// An element source of the one form reads as an integer when it is an integer element;
-// an element target is of the one form (OneForm) or the one-subscript form.
-template <OperandKind Source, uint8_t Target, bool OneForm = false>
+template <OperandKind Source, uint8_t SourceTag, int SourceVars, uint8_t Target, int TargetVars>
 void typed_element_store(Runtime& rt, FastAssignment const& a) {
-    bool const from_integer = Source == OperandKind::element ? a.source_operand.tag == tag::int_elem : integer_source(Source);
-    double const d = source_number<Source>(rt, a);
-    int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
-    if constexpr (Target == tag::int_var || Target == tag::single_var) {
-        *static_cast<Stored<Target>*>(a.target) = stored<Target>(from_integer, i, d);
+    auto const v = source_number<Source, SourceTag, SourceVars>(rt, a);
+    using Value = std::remove_const_t<decltype(v)>;
+    auto const value = [&] {
+        if constexpr (std::is_same_v<Value, int16_t>) return stored<Target>(v);
+        else if constexpr (std::is_same_v<Value, int32_t>) return stored_long<Target>(v);
+        else if constexpr (std::is_same_v<Value, float>) return stored<Target>(static_cast<double>(v));
+        else {  // an element of any tag: an integer one is read as an integer
+            bool const from_integer = a.source_operand.tag == tag::int_elem;
+            return stored<Target>(from_integer, from_integer ? static_cast<int16_t>(v) : int16_t{0}, v);
+        }
+    };
+    if constexpr (Target == tag::int_var || Target == tag::single_var || Target == tag::long_var) {
+        *static_cast<Stored<Target>*>(a.target) = value();
     } else {
-        uint32_t at;
-        if constexpr (OneForm) at = element_offset(rt, *a.target_operand.element);
-        else at = decoded_element(rt, a.target_operand);
+        uint32_t const at = element_offset_of<TargetVars>(rt, *a.target_operand.element);
         rt.runpoint = a.end;  // a target read by the byte path leaves it past its operand
-        store_element<Target>(rt, at, from_integer, i, d);
+        Stored<Target> const stored_value = value();
+        std::memcpy(&rt.freespace[at], &stored_value, sizeof stored_value);
     }
 }
 
-template <OperandKind Source>
-void (*typed_element_store_for(uint8_t target, bool one_form))(Runtime&, FastAssignment const&) {
-    switch (target) {
-    case tag::int_var: return typed_element_store<Source, tag::int_var>;
-    case tag::single_var: return typed_element_store<Source, tag::single_var>;
-    case tag::int_elem:
-        return one_form ? typed_element_store<Source, tag::int_elem, true> : typed_element_store<Source, tag::int_elem>;
-    case tag::single_elem:
-        return one_form ? typed_element_store<Source, tag::single_elem, true> : typed_element_store<Source, tag::single_elem>;
-    case tag::long_elem: return one_form ? typed_element_store<Source, tag::long_elem, true> : nullptr;
+using ElementStore = void (*)(Runtime&, FastAssignment const&);
+
+// The number of an element's subscripts that are not constants as a template argument.
+template <typename Pick>
+ElementStore for_vars(DecodedElement const& e, Pick pick) {
+    switch (e.vars) {
+    case 0: return pick.template operator()<0>();
+    case 1: return pick.template operator()<1>();
+    case 2: return pick.template operator()<2>();
+    default: return pick.template operator()<-1>();
+    }
+}
+
+template <OperandKind Source, uint8_t SourceTag, int SourceVars>
+ElementStore typed_element_store_for(FastAssignment const& a) {
+    auto const into = [&]<uint8_t Target>() {
+        return for_vars(*a.target_operand.element, []<int Vars>() -> ElementStore {
+            return typed_element_store<Source, SourceTag, SourceVars, Target, Vars>;
+        });
+    };
+    switch (a.target_tag) {
+    case tag::int_var: return typed_element_store<Source, SourceTag, SourceVars, tag::int_var, 0>;
+    case tag::single_var: return typed_element_store<Source, SourceTag, SourceVars, tag::single_var, 0>;
+    case tag::long_var: return typed_element_store<Source, SourceTag, SourceVars, tag::long_var, 0>;
+    case tag::int_elem: return into.template operator()<tag::int_elem>();
+    case tag::long_elem: return into.template operator()<tag::long_elem>();
+    case tag::single_elem: return into.template operator()<tag::single_elem>();
     default: return nullptr;
     }
 }
 
-void (*typed_element_store_of(OperandKind source, FastAssignment const& a))(Runtime&, FastAssignment const&) {
-    bool const one_form = a.target_operand.kind == OperandKind::element;
-    switch (source) {
-    case OperandKind::element: return typed_element_store_for<OperandKind::element>(a.target_tag, one_form);
-    case OperandKind::single_element: return typed_element_store_for<OperandKind::single_element>(a.target_tag, one_form);
-    case OperandKind::int_element: return typed_element_store_for<OperandKind::int_element>(a.target_tag, one_form);
-    case OperandKind::int16: return typed_element_store_for<OperandKind::int16>(a.target_tag, one_form);
-    case OperandKind::single: return typed_element_store_for<OperandKind::single>(a.target_tag, one_form);
+ElementStore typed_element_store_of(FastAssignment const& a) {
+    switch (a.source_operand.kind) {
+    case OperandKind::element:
+        return for_element_shape(*a.source_operand.element, [&]<uint8_t Tag, int Vars>() {
+            return typed_element_store_for<OperandKind::element, Tag, Vars>(a);
+        });
+    case OperandKind::int16: return typed_element_store_for<OperandKind::int16, 0, 0>(a);
+    case OperandKind::single: return typed_element_store_for<OperandKind::single, 0, 0>(a);
+    case OperandKind::int32: return typed_element_store_for<OperandKind::int32, 0, 0>(a);
     default: return nullptr;
     }
 }
 
-// Element sources and targets store through a.store; plain sources into variables leave it
-// null (their runners store themselves).
+// Element sources and targets, and function sources, store through a.store; plain sources
+// into variables leave it null (their runners store themselves). Targets whose subscripts
+// are computed by a block of their own take element_store, which runs it.
 void choose_store(FastAssignment& a) {
+    bool const element_target =
+        a.target_tag == tag::int_elem || a.target_tag == tag::single_elem || a.target_tag == tag::long_elem;
     a.store = nullptr;
-    bool const general = a.target_block != nullptr || a.target_tag == tag::long_elem ||
-                         a.source_operand.kind == OperandKind::element || a.target_operand.kind == OperandKind::element;
-    if (general && a.target_block == nullptr) {
-        a.store = typed_element_store_of(a.source_operand.kind, a);
-        if (a.store == nullptr) a.store = element_store;
-    } else if (general) {
-        a.store = element_store;
-    } else if (a.source_operand.kind >= OperandKind::single_element || a.target_tag == tag::single_elem ||
-               a.target_tag == tag::int_elem) {
-        a.store = typed_element_store_of(a.source_operand.kind, a);
-        if (a.store == nullptr) a.store = element_store;
-    }
+    if (a.source_operand.kind < OperandKind::element && !element_target) return;
+    if (a.target_block == nullptr) a.store = typed_element_store_of(a);
+    if (a.store == nullptr) a.store = element_store;
 }
 
 // ---- assignments between plain numeric operands, decoded on their first run

@@ -309,7 +309,7 @@ bool step_decoded_counter(Runtime& rt, ForFrame const& f) {
         v = to_int32(updated);
         return loop_ended(f, updated);
     }
-    uint32_t const at = c.kind == OperandKind::element ? element_offset(rt, *c.element) : decoded_element(rt, c);
+    uint32_t const at = element_offset(rt, *c.element);
     uint8_t* const p = rt.freespace.data() + at;
     float updated;
     switch (c.tag) {

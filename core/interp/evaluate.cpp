@@ -277,30 +277,86 @@ inline int16_t load<int16_t>(OperandKind, void const* p) { return *static_cast<i
 template <>
 inline double load<double>(OperandKind k, void const* p) { return plain_value(k, p); }
 
-// How a record reads an operand: from plain storage, as a single or integer element, as one
-// of the decoded function kinds, or (any) through decoded_value for every decoded kind. The
-// kind is settled when the record is decoded, so the handler makes no choice at run time.
-enum class Access : uint8_t { plain, single_element, int_element, element, function, unary, length, text_length, any };
+// How a record reads an operand: from plain storage, as an element of a shape fixed when
+// decoded (its tag, and 0, 1 or 2 subscripts that are not constants: int0 .. single2), as an
+// element of any shape, as one of the decoded function kinds, or (any) through
+// decoded_value for every decoded kind. The kind is settled when the record is decoded, so
+// the handler makes no choice at run time.
+enum class Access : uint8_t {
+    plain, element, function, unary, length, text_length, any,
+    int0, int1, int2, long0, long1, long2, single0, single1, single2
+};
 
-Access access_of(OperandKind k) {
-    switch (k) {
-    case OperandKind::single_element: return Access::single_element;
-    case OperandKind::int_element: return Access::int_element;
-    case OperandKind::element: return Access::element;
+constexpr bool shaped(Access a) { return a >= Access::int0; }
+constexpr int shape_index(Access a) { return static_cast<int>(a) - static_cast<int>(Access::int0); }
+constexpr uint8_t shape_tag(Access a) {
+    return shape_index(a) < 3 ? tag::int_elem : shape_index(a) < 6 ? tag::long_elem : tag::single_elem;
+}
+constexpr int shape_vars(Access a) { return shape_index(a) % 3; }
+
+template <uint8_t Tag, int Vars>
+constexpr Access shaped_access() {
+    if constexpr (Tag == 0 || Vars < 0) return Access::element;
+    else {
+        constexpr int base = Tag == tag::int_elem ? 0 : Tag == tag::long_elem ? 3 : 6;
+        return static_cast<Access>(static_cast<int>(Access::int0) + base + Vars);
+    }
+}
+
+Access access_of(DecodedOperand const& o) {
+    switch (o.kind) {
+    case OperandKind::element:
+        return for_element_shape(*o.element, []<uint8_t Tag, int Vars>() { return shaped_access<Tag, Vars>(); });
     case OperandKind::function: return Access::function;
     case OperandKind::unary_function: return Access::unary;
     case OperandKind::string_length: return Access::length;
     case OperandKind::text_function_length: return Access::text_length;
-    default: return k < OperandKind::single_element ? Access::plain : Access::any;
+    default: return o.kind < OperandKind::element ? Access::plain : Access::any;
     }
 }
 
+// The pairs of ways to read two operands that have handlers of their own: an element of a
+// fixed shape beside a plain operand or an element of the same tag. Any other element beside
+// it is read as an element of any shape (demoted).
+constexpr bool paired(Access l, Access r) {
+    auto const beside = [](Access a, Access b) { return b == Access::plain || (shaped(b) && shape_tag(b) == shape_tag(a)); };
+    return (!shaped(l) || beside(l, r)) && (!shaped(r) || beside(r, l));
+}
+
+void demote(Access& l, Access& r) {
+    if (!paired(l, r) && shaped(l)) l = Access::element;
+    if (!paired(l, r) && shaped(r)) r = Access::element;
+}
+
+// pick.template operator()<A>() for the access a.
+template <typename Pick>
+RecordHandler with_access(Access a, Pick pick) {
+    switch (a) {
+    case Access::plain: return pick.template operator()<Access::plain>();
+    case Access::element: return pick.template operator()<Access::element>();
+    case Access::function: return pick.template operator()<Access::function>();
+    case Access::unary: return pick.template operator()<Access::unary>();
+    case Access::length: return pick.template operator()<Access::length>();
+    case Access::text_length: return pick.template operator()<Access::text_length>();
+    case Access::any: return pick.template operator()<Access::any>();
+    case Access::int0: return pick.template operator()<Access::int0>();
+    case Access::int1: return pick.template operator()<Access::int1>();
+    case Access::int2: return pick.template operator()<Access::int2>();
+    case Access::long0: return pick.template operator()<Access::long0>();
+    case Access::long1: return pick.template operator()<Access::long1>();
+    case Access::long2: return pick.template operator()<Access::long2>();
+    case Access::single0: return pick.template operator()<Access::single0>();
+    case Access::single1: return pick.template operator()<Access::single1>();
+    case Access::single2: return pick.template operator()<Access::single2>();
+    }
+    return nullptr;
+}
+
 template <typename T, Access A>
-inline T operand_value(Runtime& rt, DecodedOperand const& o) {
+[[gnu::always_inline]] inline T operand_value(Runtime& rt, DecodedOperand const& o) {
     if constexpr (A == Access::plain) return load<T>(o.kind, o.at);
-    else if constexpr (A == Access::single_element) return single_element_value(rt, o);
-    else if constexpr (A == Access::int_element) return int_element_value(rt, o);
-    else if constexpr (A == Access::element) return element_number(rt, o);
+    else if constexpr (shaped(A)) return static_cast<T>(element_value<shape_tag(A), shape_vars(A)>(rt, *o.element));
+    else if constexpr (A == Access::element) return static_cast<T>(element_number(rt, o));
     else if constexpr (A == Access::function) return decoded_function_value(rt, o);
     else if constexpr (A == Access::unary) return decoded_unary_value(rt, o);
     else if constexpr (A == Access::length) return decoded_string_length(rt, o);
@@ -386,34 +442,15 @@ RecordHandler double_handler(uint8_t op) {
 }
 
 // Chooses Pick<L, R>::of(op, integer), the handler for the ways the two operands are read.
-template <template <Access, Access> class Pick, Access L>
-RecordHandler by_right_access(Access r, uint8_t op, bool integer) {
-    switch (r) {
-    case Access::plain: return Pick<L, Access::plain>::of(op, integer);
-    case Access::single_element: return Pick<L, Access::single_element>::of(op, integer);
-    case Access::int_element: return Pick<L, Access::int_element>::of(op, integer);
-    case Access::element: return Pick<L, Access::element>::of(op, integer);
-    case Access::function: return Pick<L, Access::function>::of(op, integer);
-    case Access::unary: return Pick<L, Access::unary>::of(op, integer);
-    case Access::length: return Pick<L, Access::length>::of(op, integer);
-    case Access::text_length: return Pick<L, Access::text_length>::of(op, integer);
-    default: return Pick<L, Access::any>::of(op, integer);
-    }
-}
-
 template <template <Access, Access> class Pick>
 RecordHandler by_access(Access l, Access r, uint8_t op, bool integer) {
-    switch (l) {
-    case Access::plain: return by_right_access<Pick, Access::plain>(r, op, integer);
-    case Access::single_element: return by_right_access<Pick, Access::single_element>(r, op, integer);
-    case Access::int_element: return by_right_access<Pick, Access::int_element>(r, op, integer);
-    case Access::element: return by_right_access<Pick, Access::element>(r, op, integer);
-    case Access::function: return by_right_access<Pick, Access::function>(r, op, integer);
-    case Access::unary: return by_right_access<Pick, Access::unary>(r, op, integer);
-    case Access::length: return by_right_access<Pick, Access::length>(r, op, integer);
-    case Access::text_length: return by_right_access<Pick, Access::text_length>(r, op, integer);
-    default: return by_right_access<Pick, Access::any>(r, op, integer);
-    }
+    demote(l, r);
+    return with_access(l, [&]<Access L>() {
+        return with_access(r, [&]<Access R>() -> RecordHandler {
+            if constexpr (paired(L, R)) return Pick<L, R>::of(op, integer);
+            else return nullptr;  // demoted above
+        });
+    });
 }
 
 // A floating-mode record with an integer result (integer) or a double one.
@@ -441,7 +478,7 @@ RecordHandler typed_double_handler(uint8_t op, OperandKind l, OperandKind r) {
     return op == op_add ? typed_double_for<op_add>(l, r) : op == op_sub ? typed_double_for<op_sub>(l, r) : typed_double_for<op_mul>(l, r);
 }
 
-bool plain_kind(OperandKind k) { return k < OperandKind::single_element; }
+bool plain_kind(OperandKind k) { return k < OperandKind::element; }
 
 // Floating-mode division with a double result; a zero divisor is reported as the general
 // record reports it (with both operands read, as there).
@@ -535,7 +572,7 @@ RecordHandler mixed_handler_for(uint8_t op, OperandKind plain, Access a) {
 }
 
 RecordHandler mixed_handler(DecodedRecord const& rec) {
-    Access const l = access_of(rec.left.kind), r = access_of(rec.right.kind);
+    Access const l = access_of(rec.left), r = access_of(rec.right);
     if (l == Access::plain && function_access(r)) return mixed_handler_for<true>(rec.op, rec.left.kind, r);
     if (r == Access::plain && function_access(l)) return mixed_handler_for<false>(rec.op, rec.right.kind, l);
     return nullptr;
@@ -565,24 +602,24 @@ RecordHandler integer_handler(uint8_t op) {
     return int_handler<int16_t, L, R>(op);
 }
 
-template <Access L>
-RecordHandler integer_handler_right(uint8_t op, Access r) {
-    switch (r) {
-    case Access::plain: return integer_handler<L, Access::plain>(op);
-    case Access::int_element: return integer_handler<L, Access::int_element>(op);
-    case Access::element: return integer_handler<L, Access::element>(op);
-    default: return integer_handler<L, Access::any>(op);
+// Integer mode reads only integer elements: plain, of a fixed shape, of any shape.
+template <typename Pick>
+RecordHandler with_integer_access(Access a, Pick pick) {
+    switch (a) {
+    case Access::plain: return pick.template operator()<Access::plain>();
+    case Access::int0: return pick.template operator()<Access::int0>();
+    case Access::int1: return pick.template operator()<Access::int1>();
+    case Access::int2: return pick.template operator()<Access::int2>();
+    case Access::element: return pick.template operator()<Access::element>();
+    default: return pick.template operator()<Access::any>();
     }
 }
 
 RecordHandler integer_element_handler(DecodedRecord const& rec) {
-    Access const r = access_of(rec.right.kind);
-    switch (access_of(rec.left.kind)) {
-    case Access::plain: return integer_handler_right<Access::plain>(rec.op, r);
-    case Access::int_element: return integer_handler_right<Access::int_element>(rec.op, r);
-    case Access::element: return integer_handler_right<Access::element>(rec.op, r);
-    default: return integer_handler_right<Access::any>(rec.op, r);
-    }
+    uint8_t const op = rec.op;
+    return with_integer_access(access_of(rec.left), [op, &rec]<Access L>() {
+        return with_integer_access(access_of(rec.right), [op]<Access R>() { return integer_handler<L, R>(op); });
+    });
 }
 
 }  // namespace
@@ -614,7 +651,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
         if (!integer) rec.out = &rt.statementarea[rec.r];
         if (!any) rec.run = integer ? int_handler<double>(rec.op) : typed_double_handler(rec.op, rec.left.kind, rec.right.kind);
         else if (RecordHandler h = integer ? nullptr : mixed_handler(rec)) rec.run = h;
-        else rec.run = by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, integer);
+        else rec.run = by_access<ArithmeticHandler>(access_of(rec.left), access_of(rec.right), rec.op, integer);
         return;
     }
     case op_div:
@@ -623,7 +660,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
             rec.out = &rt.statementarea[rec.r];
             if (!any) rec.run = typed_quotient_handler(rec.left.kind, rec.right.kind);
             else if (RecordHandler h = mixed_handler(rec)) rec.run = h;
-            else rec.run = by_access<QuotientHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, false);
+            else rec.run = by_access<QuotientHandler>(access_of(rec.left), access_of(rec.right), rec.op, false);
         }
         return;
     case op_lt:
@@ -632,7 +669,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_ge:
     case op_le:
     case op_ne:
-        rec.run = any ? by_access<ArithmeticHandler>(access_of(rec.left.kind), access_of(rec.right.kind), rec.op, integer) : int_handler<double>(rec.op);
+        rec.run = any ? by_access<ArithmeticHandler>(access_of(rec.left), access_of(rec.right), rec.op, integer) : int_handler<double>(rec.op);
         return;
     default: return;
     }

@@ -14,52 +14,14 @@
 #include "core/store/string_descriptor.h"
 #include "core/store/values.h"
 
-// ---- the values of decoded operands (element errors report the position just past the
-// operand, as the byte path would)
-
-inline int32_t decoded_subscript(DecodedOperand const& o) {
-    switch (o.sub_kind) {
-    case OperandKind::int16: return *static_cast<int16_t const*>(o.at);
-    case OperandKind::single: return to_int32(*static_cast<float const*>(o.at));
-    default: return to_int32(to_single(plain_value(o.sub_kind, o.at)));  // rounded to single first
+// A plain subscript's value, by the rules of the byte path's subscript reader: integers as
+// they are, singles truncated, every other operand rounded to single first.
+[[gnu::always_inline]] inline int32_t plain_subscript(OperandKind k, void const* at) {
+    switch (k) {
+    case OperandKind::int16: return *static_cast<int16_t const*>(at);
+    case OperandKind::single: return to_int32(*static_cast<float const*>(at));
+    default: return to_int32(to_single(plain_value(k, at)));
     }
-}
-
-[[noreturn]] inline void element_error(Runtime& rt, DecodedOperand const& o, unsigned number) {
-    rt.runpoint = o.after;  // where the byte path stands after reading the subscripts
-    fatal_error(rt, number);
-}
-
-// The element a decoded one-dimensional operand names, checked as pointtoarrayelement does;
-// the array's geometry is then kept in the operand until the next DIM.
-[[gnu::noinline]] inline uint32_t checked_element(Runtime& rt, DecodedOperand const& o, int32_t s) {
-    arrayheader const& a = rt.arrayindex[o.slot];
-    if (a.adimensions != 1) [[unlikely]] {
-        // The byte path stops at the subscript count, before the one plain subscript.
-        rt.runpoint = static_cast<uint16_t>(o.after - 3);
-        fatal_error(rt, err::subscript_count_mismatch);
-    }
-    if (a.atype == 0) [[unlikely]]
-        element_error(rt, o, err::bad_array_slot);
-    uint8_t const* header = rt.freespace.data() + a.apointer;
-    int32_t u = static_cast<uint16_t>(header[1] << 8 | header[2]);
-    uint32_t size = o.kind == OperandKind::int_element ? 2 : 4;
-    uint64_t first = a.apointer + 3ull;
-    uint64_t at = first + static_cast<uint64_t>(s) * size;
-    if (s < 0 || s > u || at + size > a.aend) [[unlikely]]
-        element_error(rt, o, err::subscript_out_of_range);
-    uint64_t fitting = (a.aend - first) / size;  // aend >= at + size > first here
-    o.view_first = static_cast<uint32_t>(first);
-    o.view_count = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(u) + 1, fitting));
-    o.view_epoch = rt.array_epoch;
-    return static_cast<uint32_t>(at);
-}
-
-[[gnu::always_inline]] inline uint32_t decoded_element(Runtime& rt, DecodedOperand const& o) {
-    int32_t s = decoded_subscript(o);
-    if (o.view_epoch == rt.array_epoch && static_cast<uint32_t>(s) < o.view_count) [[likely]]
-        return o.view_first + static_cast<uint32_t>(s) * (o.kind == OperandKind::int_element ? 2u : 4u);
-    return checked_element(rt, o, s);
 }
 
 // ---- elements of every shape (DecodedElement)
@@ -72,58 +34,51 @@ inline int32_t decoded_subscript(DecodedOperand const& o) {
     return pointtoarrayelement(rt, e.tag, e.slot);
 }
 
-inline double element_number(Runtime& rt, DecodedOperand const& o);
-inline uint32_t element_offset(Runtime& rt, DecodedElement const& e);
-
-// A subscript that is itself an element, rounded to single first as the byte path's
-// subscript reader rounds it. Out of line: it is the one place where reading an element
-// reads another, and a call here lets every plain subscript be read inline.
-[[gnu::noinline]] inline int32_t element_subscript(Runtime& rt, DecodedSubscript const& s) {
-    DecodedOperand const& o = *s.nested;
-    if (o.tag == tag::int_elem) {  // an integer is its own subscript: nothing to round
-        uint8_t const* p = rt.freespace.data() + element_offset(rt, *o.element);
-        return static_cast<int16_t>(p[0] | p[1] << 8);
-    }
-    return to_int32(to_single(element_number(rt, o)));
-}
-
-// A subscript's value, by the rules of the byte path's subscript reader: integers as they
-// are, singles truncated, every other operand rounded to single first.
+// A subscript's value: a plain one inline, an element through the reader chosen for it.
 [[gnu::always_inline]] inline int32_t subscript_of(Runtime& rt, DecodedSubscript const& s) {
     if (s.kind == OperandKind::int16) [[likely]]
         return *static_cast<int16_t const*>(s.at);
-    switch (s.kind) {
-    case OperandKind::single: return to_int32(*static_cast<float const*>(s.at));
-    case OperandKind::element: return element_subscript(rt, s);
-    default: return to_int32(to_single(plain_value(s.kind, s.at)));
-    }
+    if (s.kind == OperandKind::element) return s.nested_value(rt, *s.nested);
+    return plain_subscript(s.kind, s.at);
 }
 
-// Takes the array's geometry into the element, once per DIM; false when it cannot be kept
-// (the array is not dimensioned, has another number of subscripts, or its bounds reach past
-// its storage), and every read of the element goes to the byte path.
+// Takes the array's geometry into the element, once per DIM, its constant subscripts folded
+// into `first`; false when it cannot be kept (the array is not dimensioned, has another
+// number of subscripts, a constant subscript lies outside its bound, or the bounds reach
+// past its storage), and every read of the element goes to the byte path.
 [[gnu::noinline]] inline bool take_geometry(Runtime& rt, DecodedElement const& e) {
     arrayheader const& a = rt.arrayindex[e.slot];
     uint64_t const first = a.apointer + 3ull * e.count;
     if (a.atype == 0 || a.adimensions != e.count || a.aend > rt.freespace.size() || first > a.aend) return false;
     uint8_t const* header = rt.freespace.data() + a.apointer;
     uint64_t span = element_size(e.tag);
+    uint64_t at = first;
+    int var = e.vars;
     for (int k = e.count - 1; k >= 0; --k) {
-        e.upper[k] = static_cast<uint16_t>(header[3 * k + 1] << 8 | header[3 * k + 2]);
-        e.stride[k] = static_cast<uint32_t>(span);
-        span *= e.upper[k] + 1ull;
+        uint32_t const upper = static_cast<uint16_t>(header[3 * k + 1] << 8 | header[3 * k + 2]);
+        if (e.constant[k]) {
+            if (static_cast<uint32_t>(e.constant_value[k]) > upper) return false;
+            at += span * static_cast<uint32_t>(e.constant_value[k]);
+        } else {
+            --var;
+            e.upper[var] = upper;
+            e.stride[var] = static_cast<uint32_t>(span);
+        }
+        span *= upper + 1ull;
         if (first + span > a.aend) return false;
     }
-    e.first = static_cast<uint32_t>(first);
+    e.first = static_cast<uint32_t>(at);
     e.epoch = rt.array_epoch;
     return true;
 }
 
-// The element of a subscript list of any length, or of an array whose geometry is not kept.
+// The element of any number of subscripts, or of an array whose geometry is not kept.
+// Each subscript is checked as it is read, as the byte path checks it, so that an element
+// in a later subscript is not read after an earlier subscript has failed.
 [[gnu::noinline]] inline uint32_t element_offset_of_any_shape(Runtime& rt, DecodedElement const& e) {
     if (e.epoch != rt.array_epoch && !take_geometry(rt, e)) return element_by_byte_path(rt, e);
     uint32_t at = e.first;
-    for (int k = 0; k < e.count; ++k) {
+    for (int k = 0; k < e.vars; ++k) {
         int32_t const s = subscript_of(rt, e.subs[k]);
         if (static_cast<uint32_t>(s) > e.upper[k]) return element_by_byte_path(rt, e);
         at += static_cast<uint32_t>(s) * e.stride[k];
@@ -131,40 +86,111 @@ inline uint32_t element_offset(Runtime& rt, DecodedElement const& e);
     return at;
 }
 
-// Where the element lies in the array storage: one and two subscripts inline.
-inline uint32_t element_offset(Runtime& rt, DecodedElement const& e) {
-    if (e.epoch == rt.array_epoch) [[likely]] {
-        if (e.count == 1) {
-            int32_t const s = subscript_of(rt, e.subs[0]);
-            if (static_cast<uint32_t>(s) <= e.upper[0]) [[likely]]
-                return e.first + static_cast<uint32_t>(s) * e.stride[0];
-        } else if (e.count == 2) {
-            int32_t const s0 = subscript_of(rt, e.subs[0]);
-            int32_t const s1 = subscript_of(rt, e.subs[1]);
-            if (static_cast<uint32_t>(s0) <= e.upper[0] && static_cast<uint32_t>(s1) <= e.upper[1]) [[likely]]
-                return e.first + static_cast<uint32_t>(s0) * e.stride[0] + static_cast<uint32_t>(s1) * e.stride[1];
+// Where the element lies in the array storage, for an element of Vars subscripts that are
+// not constants (0, 1 or 2; any other number: -1).
+template <int Vars>
+[[gnu::always_inline]] inline uint32_t element_offset_of(Runtime& rt, DecodedElement const& e) {
+    if constexpr (Vars >= 0) {
+        if (e.epoch == rt.array_epoch) [[likely]] {
+            if constexpr (Vars == 0) {
+                return e.first;
+            } else {
+                int32_t const s0 = subscript_of(rt, e.subs[0]);
+                if (static_cast<uint32_t>(s0) <= e.upper[0]) [[likely]] {
+                    uint32_t const at = e.first + static_cast<uint32_t>(s0) * e.stride[0];
+                    if constexpr (Vars == 1) {
+                        return at;
+                    } else {
+                        int32_t const s1 = subscript_of(rt, e.subs[1]);
+                        if (static_cast<uint32_t>(s1) <= e.upper[1]) [[likely]]
+                            return at + static_cast<uint32_t>(s1) * e.stride[1];
+                    }
+                }
+            }
         }
     }
     return element_offset_of_any_shape(rt, e);
 }
 
-inline double element_number(Runtime& rt, DecodedOperand const& o) {
-    DecodedElement const& e = *o.element;
-    uint8_t const* p = rt.freespace.data() + element_offset(rt, e);
-    switch (e.tag) {
-    case tag::int_elem: return static_cast<int16_t>(p[0] | p[1] << 8);
-    case tag::long_elem: {
+// The same for an element whose shape is not fixed where it is read.
+inline uint32_t element_offset(Runtime& rt, DecodedElement const& e) {
+    switch (e.vars) {
+    case 0: return element_offset_of<0>(rt, e);
+    case 1: return element_offset_of<1>(rt, e);
+    case 2: return element_offset_of<2>(rt, e);
+    default: return element_offset_of<-1>(rt, e);
+    }
+}
+
+// The value of a numeric element of tag Tag at `p`, of its own type (int16_t, int32_t or
+// float); Tag 0: of any numeric tag (`tag`), as a double.
+template <uint8_t Tag>
+[[gnu::always_inline]] inline auto element_at(uint8_t const* p, [[maybe_unused]] uint8_t tag) {
+    if constexpr (Tag == 0) {
+        switch (tag) {
+        case tag::int_elem: return static_cast<double>(element_at<tag::int_elem>(p, tag));
+        case tag::long_elem: return static_cast<double>(element_at<tag::long_elem>(p, tag));
+        default: return static_cast<double>(element_at<tag::single_elem>(p, tag));
+        }
+    } else if constexpr (Tag == tag::int_elem) {
+        return static_cast<int16_t>(p[0] | p[1] << 8);
+    } else if constexpr (Tag == tag::long_elem) {
         int32_t v;
         std::memcpy(&v, p, 4);
         return v;
-    }
-    default: {
+    } else {
         float f;
         std::memcpy(&f, p, 4);
         return f;
     }
+}
+
+// The value of a numeric element of tag Tag (0: any) and Vars subscripts that are not
+// constants (-1: any number), as element_at gives it.
+template <uint8_t Tag, int Vars>
+[[gnu::always_inline]] inline auto element_value(Runtime& rt, DecodedElement const& e) {
+    uint32_t const at = Vars >= 0 ? element_offset_of<Vars>(rt, e) : element_offset(rt, e);
+    return element_at<Tag>(rt.freespace.data() + at, e.tag);
+}
+
+inline double element_number(Runtime& rt, DecodedOperand const& o) { return element_value<0, -1>(rt, *o.element); }
+
+// pick.template operator()<Tag, Vars>() for the element's tag and number of subscripts that
+// are not constants: the one place that turns an element's shape into template arguments.
+// A string element, or more than two such subscripts, gives Tag 0 and Vars -1.
+template <typename Pick>
+inline auto for_element_shape(DecodedElement const& e, Pick pick) {
+    auto const by_vars = [&]<uint8_t Tag>() {
+        switch (e.vars) {
+        case 0: return pick.template operator()<Tag, 0>();
+        case 1: return pick.template operator()<Tag, 1>();
+        case 2: return pick.template operator()<Tag, 2>();
+        default: return pick.template operator()<0, -1>();
+        }
+    };
+    switch (e.tag) {
+    case tag::int_elem: return by_vars.template operator()<tag::int_elem>();
+    case tag::long_elem: return by_vars.template operator()<tag::long_elem>();
+    case tag::single_elem: return by_vars.template operator()<tag::single_elem>();
+    default: return pick.template operator()<0, -1>();
     }
 }
+
+// An element as a subscript of another, rounded to single first as the byte path's
+// subscript reader rounds it (an integer is its own subscript: nothing to round). Each
+// shape has its own reader, chosen when decoded.
+template <uint8_t Tag, int Vars>
+int32_t nested_subscript(Runtime& rt, DecodedElement const& e) {
+    uint8_t const* p = rt.freespace.data() + element_offset_of<Vars>(rt, e);
+    if constexpr (Tag == tag::int_elem) return static_cast<int16_t>(p[0] | p[1] << 8);
+    else return to_int32(to_single(element_at<Tag>(p, e.tag)));
+}
+
+inline int32_t (*nested_subscript_reader(DecodedElement const& e))(Runtime&, DecodedElement const&) {
+    return for_element_shape(e, []<uint8_t Tag, int Vars>() { return nested_subscript<Tag, Vars>; });
+}
+
+// ---- the values of decoded operands
 
 // A numeric function called with its arguments in the code stream, as getdata calls it.
 // A call from plain arguments (o.call) reads no operand that nests further, and blocks run
@@ -178,17 +204,6 @@ inline double element_number(Runtime& rt, DecodedOperand const& o) {
     o.fn(rt, o.slot, result);
     constexpr uint16_t system_function = 35;  // the one whose value is not rounded to single
     return o.slot == system_function ? result.number : static_cast<float>(result.number);
-}
-
-inline float single_element_value(Runtime& rt, DecodedOperand const& o) {
-    float f;
-    std::memcpy(&f, rt.freespace.data() + decoded_element(rt, o), 4);
-    return f;
-}
-
-inline int16_t int_element_value(Runtime& rt, DecodedOperand const& o) {
-    uint8_t const* p = rt.freespace.data() + decoded_element(rt, o);
-    return static_cast<int16_t>(p[0] | p[1] << 8);
 }
 
 // LEN of a string function: the layers LEN and getdata would add (a work text, two
@@ -219,8 +234,6 @@ inline double decoded_unary_value(Runtime& rt, DecodedOperand const& o) { return
     case OperandKind::single: return *static_cast<float const*>(o.at);
     case OperandKind::real: return *static_cast<double const*>(o.at);
     case OperandKind::int32: return *static_cast<int32_t const*>(o.at);
-    case OperandKind::single_element: return single_element_value(rt, o);
-    case OperandKind::int_element: return int_element_value(rt, o);
     case OperandKind::element: return element_number(rt, o);
     case OperandKind::function: return decoded_function_value(rt, o);
     case OperandKind::string_length: return decoded_string_length(rt, o);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/interp/decoded/decoded_run.h"
+
 #include "core/builtins/builtins.h"
 #include "core/builtins/decoded_calls.h"
 #include "core/interp/functions.h"
@@ -22,7 +24,6 @@ void ExpressionCache::clear() {
     text_assignments.clear();
     conditions.clear();
     elements.clear();
-    element_subscripts.clear();
 }
 
 std::unique_ptr<DecodedRecord[]> copy_of_records(DecodedBlock const& b) {
@@ -135,36 +136,56 @@ bool string_length_operand(Runtime& rt, Peek& in, uint16_t code, DecodedOperand&
 
 bool numeric_element_tag(uint8_t t) { return t == tag::single_elem || t == tag::int_elem || t == tag::long_elem; }
 
+bool is_constant_tag(uint8_t t) { return t == tag::int_const || t == tag::single_const || t == tag::long_const; }
+
 // An element of any shape, its tag and index already read (the tag at `start`): every
 // subscript a plain operand or, two levels deep at most, a numeric element itself. A string
-// element (kind text_element) only where `text` allows it: its value is a text.
-bool element_operand(Runtime& rt, Peek& in, uint8_t t, uint16_t index, uint16_t start, DecodedOperand& out,
-                     int depth, bool text = false) {
+// element (kind text_element) only where `text` allows it: its value is a text. Constant
+// subscripts are taken by value, as the subscript reader takes them, to be folded into the
+// element's place with the array's geometry.
+DecodedElement const* decoded_element(Runtime& rt, Peek& in, uint8_t t, uint16_t index, uint16_t start, int depth,
+                                      bool text) {
     bool const string = text && t == tag::string_elem;
-    if ((!numeric_element_tag(t) && !string) || index >= rt.arrayindex.size()) return false;
+    if ((!numeric_element_tag(t) && !string) || index >= rt.arrayindex.size()) return nullptr;
     DecodedElement e;
     e.tag = t;
     e.slot = index;
     e.start = start;
     e.count = in.byte();
-    if (e.count == 0 || e.count > DecodedElement::max_subscripts) return false;
+    if (e.count == 0 || e.count > DecodedElement::max_subscripts) return nullptr;
     for (int k = 0; k < e.count; ++k) {
         uint16_t const sub_start = in.p;
         uint8_t const st = in.byte();
         uint16_t const si = in.word();
-        DecodedSubscript& s = e.subs[k];
-        if (plain(rt, st, si, false, s.kind, s.at)) continue;
-        DecodedOperand nested{};
-        if (depth >= 2 || !element_operand(rt, in, st, si, sub_start, nested, depth + 1)) return false;
-        rt.exprcache.element_subscripts.push_back(nested);
-        s.kind = OperandKind::element;
-        s.nested = &rt.exprcache.element_subscripts.back();
+        DecodedSubscript s{};
+        if (plain(rt, st, si, false, s.kind, s.at)) {
+            if (is_constant_tag(st)) {
+                e.constant[k] = true;
+                e.constant_value[k] = plain_subscript(s.kind, s.at);
+                continue;
+            }
+        } else {
+            if (depth >= 2) return nullptr;
+            s.nested = decoded_element(rt, in, st, si, sub_start, depth + 1, false);
+            if (s.nested == nullptr) return nullptr;
+            s.kind = OperandKind::element;
+            s.nested_value = nested_subscript_reader(*s.nested);
+        }
+        e.position[e.vars] = static_cast<uint8_t>(k);
+        e.subs[e.vars++] = s;
     }
     rt.exprcache.elements.push_back(e);
-    out.kind = string ? OperandKind::text_element : OperandKind::element;
+    return &rt.exprcache.elements.back();
+}
+
+bool element_operand(Runtime& rt, Peek& in, uint8_t t, uint16_t index, uint16_t start, DecodedOperand& out,
+                     bool text = false) {
+    DecodedElement const* e = decoded_element(rt, in, t, index, start, 0, text);
+    if (e == nullptr) return false;
+    out.kind = t == tag::string_elem ? OperandKind::text_element : OperandKind::element;
     out.tag = t;
     out.slot = index;
-    out.element = &rt.exprcache.elements.back();
+    out.element = e;
     out.after = in.p;
     return true;
 }
@@ -210,20 +231,7 @@ bool operand(Runtime& rt, Peek& in, bool integer_mode, DecodedOperand& out) {
     // Integer mode reads the subscripts of integer elements only.
     if (integer_mode && out.tag != tag::int_elem) return false;
     uint16_t const start = static_cast<uint16_t>(in.p - 3);
-    // One-dimensional single or integer elements with a plain subscript (floating mode).
-    if (!integer_mode && (out.tag == tag::single_elem || out.tag == tag::int_elem) && index < rt.arrayindex.size()) {
-        Peek one = in;
-        uint8_t st = 0;
-        uint16_t si = 0;
-        if (one.byte() == 1 && (st = one.byte(), si = one.word(), plain(rt, st, si, false, out.sub_kind, out.at))) {
-            out.kind = out.tag == tag::single_elem ? OperandKind::single_element : OperandKind::int_element;
-            out.slot = index;
-            in.p = one.p;
-            out.after = in.p;
-            return true;
-        }
-    }
-    return element_operand(rt, in, out.tag, index, start, out, 0);
+    return element_operand(rt, in, out.tag, index, start, out);
 }
 
 // A string variable, temporary or literal, or a string function, as an operand of a
@@ -261,7 +269,7 @@ bool text_in_place_operand(Runtime& rt, Peek& in, DecodedOperand& out) {
         out.after = in.p;
         return true;
     }
-    return out.tag == tag::string_elem && element_operand(rt, in, out.tag, out.slot, start, out, 0, true);
+    return out.tag == tag::string_elem && element_operand(rt, in, out.tag, out.slot, start, out, true);
 }
 
 constexpr uint8_t add_operator = 43;
@@ -296,8 +304,7 @@ DecodedOperand const* ExpressionCache::for_counter(Runtime& rt, uint16_t at) {
     DecodedOperand c{};
     uint16_t p = at;
     bool const counter = decode_operand(rt, p, c) && (c.tag == tag::long_var || numeric_element_tag(c.tag)) &&
-                         (c.kind == OperandKind::int32 || c.kind == OperandKind::element ||
-                          c.kind == OperandKind::int_element || c.kind == OperandKind::single_element);
+                         (c.kind == OperandKind::int32 || c.kind == OperandKind::element);
     if (!counter) {
         m_counters.set(at, &m_no_counter);
         return nullptr;

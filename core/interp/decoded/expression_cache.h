@@ -15,7 +15,7 @@ struct Runtime;
 
 // Where a decoded operand's value lives.
 // The plain kinds (int16 to int32) are read straight from storage; the order matters: every
-// kind from single_element on needs more than a load.
+// kind from element on needs more than a load.
 // string_length is LEN of a string variable or temporary, read from its descriptor, and
 // text_function_length LEN of a string function's result (fn, slot and args_at are the
 // string function's); text
@@ -25,7 +25,7 @@ struct Runtime;
 // operand or itself such an element (DecodedOperand::element); text_element is a string
 // element in the same form, an operand of string compares and string stores.
 enum class OperandKind : uint8_t {
-    int16, single, real, int32, single_element, int_element, element, function, unary_function, string_length,
+    int16, single, real, int32, element, function, unary_function, string_length,
     text_function_length, text, text_function, text_element
 };
 
@@ -63,32 +63,43 @@ inline auto for_plain_kind(OperandKind k, Pick pick) {
 struct DecodedOperand;
 struct FnResult;
 
-// One subscript of a decoded element: a plain operand (kind int16 .. int32, its storage at
-// `at`) or an element (kind element, `nested`).
+struct DecodedElement;
+
+// One subscript of a decoded element that is not a constant: a plain operand (kind int16 ..
+// int32, its storage at `at`) or an element (kind element: `nested`, whose subscript value
+// `nested_value` reads, a reader chosen for that element's kind and shape when decoded).
 struct DecodedSubscript {
     OperandKind kind;
     void const* at;
-    DecodedOperand const* nested;
+    DecodedElement const* nested;
+    int32_t (*nested_value)(Runtime&, DecodedElement const&);
 };
 
 // An element in the one form every shape and kind decodes into: its tag, array slot and
 // subscripts, and where its operand starts (a subscript outside its bounds, a changed
 // dimension count or an array not dimensioned sends the read back there, to the byte path,
 // which raises the error exactly where it always has). The array's geometry is kept while
-// no DIM has run (StoreState::array_epoch).
+// no DIM has run (StoreState::array_epoch), with the constant subscripts already folded into
+// `first`: an element is read through its `vars` other subscripts only, none for A(1, 2).
+// The record handlers and stores are chosen for the tag and for vars (0, 1, 2 or more) when
+// decoded, so reading the element makes no choice at run time.
 struct DecodedElement {
     static constexpr int max_subscripts = 4;
+    // Set only while every element the bounds admit lies inside the array's storage, so that
+    // a subscript inside its bound needs no other check.
+    mutable uint32_t epoch = 0;  // 0: not taken yet
+    mutable uint32_t first = 0;  // offset of the element whose other subscripts are 0
+    mutable uint32_t upper[max_subscripts] = {};   // of subs[k]
+    mutable uint32_t stride[max_subscripts] = {};  // of subs[k]: bytes from one value to the next
     uint8_t tag = 0;
-    uint8_t count = 0;
+    uint8_t count = 0;  // subscripts in the code
+    uint8_t vars = 0;   // of them, the ones that are not constants, in subs
     uint16_t slot = 0;
     uint16_t start = 0;  // the operand's tag byte
     DecodedSubscript subs[max_subscripts] = {};
-    // Set only while every element the bounds admit lies inside the array's storage, so that
-    // a subscript inside its bound needs no other check.
-    mutable uint32_t epoch = 0;  // 0: not checked yet
-    mutable uint32_t first = 0;  // offset of element 0
-    mutable uint32_t upper[max_subscripts] = {};
-    mutable uint32_t stride[max_subscripts] = {};  // bytes from one subscript value to the next
+    uint8_t position[max_subscripts] = {};      // which subscript of the code each of subs is
+    bool constant[max_subscripts] = {};         // by position: a constant, its value below
+    int32_t constant_value[max_subscripts] = {};
 };
 struct Runtime;
 struct Text;
@@ -99,8 +110,8 @@ using UnaryOperand = double (*)(Runtime&, DecodedOperand const&);
 struct DecodedOperand {
     OperandKind kind;
     uint8_t tag;
-    void const* at;        // int16_t, float or double; for elements the subscript value
-    OperandKind sub_kind;  // elements: the kind of the subscript operand
+    void const* at;        // int16_t, float or double; functions: the plain argument
+    OperandKind sub_kind;  // functions: the kind of the plain argument
     uint16_t slot;         // elements: the array slot; functions: the function code
     uint16_t args_at;      // functions: where the argument operands start
     UnaryOperand unary;    // unary_function: its value, from its plain argument at at/sub_kind
@@ -113,11 +124,6 @@ struct DecodedOperand {
     double (*call)(Runtime&, DecodedOperand const&, Text* work) = nullptr;
     uint8_t arg_tags[2] = {};
     uint16_t arg_indexes[2] = {};
-    // Elements: the array as last checked, while no DIM has run since (StoreState::
-    // array_epoch): the offset of element 0 and how many subscripts lie inside it.
-    mutable uint32_t view_epoch = 0;
-    mutable uint32_t view_first = 0;
-    mutable uint32_t view_count = 0;
     DecodedElement const* element = nullptr;  // kind element
 };
 
@@ -290,8 +296,7 @@ public:
     std::deque<FastAssignment> assignments;
     std::deque<StringAssignment> string_assignments;
     std::deque<TextAssignment> text_assignments;
-    std::deque<DecodedElement> elements;          // what DecodedOperand::element points at
-    std::deque<DecodedOperand> element_subscripts;  // elements as subscripts of elements
+    std::deque<DecodedElement> elements;  // what DecodedOperand::element and subscripts point at
 
     // The loop variable of a FOR whose operand starts at `at`, a long variable or a numeric
     // element, decoded on first use; null for every other operand.
