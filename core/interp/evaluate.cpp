@@ -1,5 +1,6 @@
 #include "core/interp/evaluate.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -260,7 +261,7 @@ void float_record(Runtime& rt, uint8_t op, uint8_t r) {
     }
     StringOperand a{l.tag, l.index, l.sarraye, l.text};
     StringOperand b{rs.tag, rs.index, rs.sarraye, rs.text};
-    int c = compare_texts(rt, a, b);
+    int c = comparestring(rt, a, b);  // the reference for the decoded records' compare_texts
     double L = c == 2 ? 1 : 0;
     double R = c == 1 ? 1 : 0;
     float_numeric(rt, op, r, l.tag, rs.tag, L, R);
@@ -730,20 +731,61 @@ void chr_concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
+// The operands of a text comparison record, told apart when it is decoded.
+enum class TextSide : uint8_t { var, temp, literal, element };
+
+TextSide side_of(DecodedOperand const& o) {
+    if (o.kind == OperandKind::text_element) return TextSide::element;
+    return o.tag == tag::string_var ? TextSide::var : o.tag == tag::string_temp ? TextSide::temp : TextSide::literal;
+}
+
+template <TextSide S>
+constexpr uint8_t tag_of_side = S == TextSide::var ? tag::string_var : S == TextSide::temp ? tag::string_temp
+                                : S == TextSide::literal ? tag::string_literal : tag::string_elem;
+
+// Where an element operand's descriptor lies (its subscripts raise their errors here); 0 for
+// the other sides.
+template <TextSide S>
+[[gnu::always_inline]] inline uint32_t element_at(Runtime& rt, DecodedOperand const& o) {
+    if constexpr (S == TextSide::element) return element_offset(rt, *o.element);
+    else return 0;
+}
+
+// For each comparison operator, bit c set when comparestring's answer c makes it true: the
+// answer turned into the numbers float_record compares (1 and 0 when the left text sorts
+// last, 0 and 1 when it sorts first, 0 and 0 when they are equal).
+constexpr std::array<uint8_t, 256> truth_of_answer = [] {
+    std::array<uint8_t, 256> t{};
+    t[op_lt] = 0b010;
+    t[op_eq] = 0b001;
+    t[op_gt] = 0b100;
+    t[op_ge] = 0b101;
+    t[op_le] = 0b011;
+    t[op_ne] = 0b110;
+    return t;
+}();
+
 // A comparison of two texts read in place: both operands are located (an element's
 // subscripts raise their errors there) before the texts are compared, as float_record
 // fetches both sides before comparestring looks at either.
-template <uint8_t Op>
+template <TextSide L, TextSide R>
 void text_comparison_record(Runtime& rt, DecodedRecord const& rec) {
-    StringOperand const left = string_operand_of(rt, rec.left);
-    StringOperand const right = string_operand_of(rt, rec.right);
+    uint32_t const l_at = element_at<L>(rt, rec.left);
+    uint32_t const r_at = element_at<R>(rt, rec.right);
     rt.runpoint = rec.right.after;
-    int const c = compare_texts(rt, left, right);
-    // comparestring's answer as the numbers float_record compares: 1 and 0 when the left
-    // text sorts last, 0 and 1 when it sorts first, 0 and 0 when they are equal.
-    bool const t = Op == op_lt ? c == 1 : Op == op_eq ? c == 0 : Op == op_gt ? c == 2 : Op == op_ge ? c != 1 : Op == op_le ? c != 2 : c != 0;
-    *static_cast<int16_t*>(rec.out) = t ? -1 : 0;
+    int const c = compare_texts(rt, tag_of_side<L>, rec.left.slot, l_at, tag_of_side<R>, rec.right.slot, r_at);
+    *static_cast<int16_t*>(rec.out) = (truth_of_answer[rec.op] >> c & 1) != 0 ? -1 : 0;
     run_following(rt, rec);
+}
+
+template <TextSide L>
+RecordHandler text_comparison_for(TextSide r) {
+    switch (r) {
+    case TextSide::var: return text_comparison_record<L, TextSide::var>;
+    case TextSide::temp: return text_comparison_record<L, TextSide::temp>;
+    case TextSide::literal: return text_comparison_record<L, TextSide::literal>;
+    default: return text_comparison_record<L, TextSide::element>;
+    }
 }
 
 }  // namespace
@@ -752,13 +794,12 @@ void choose_concatenation(DecodedRecord& rec) { rec.run = concatenation_record; 
 
 void choose_text_comparison(Runtime& rt, DecodedRecord& rec) {
     rec.out = &rt.istatementarea[rec.r];
-    switch (rec.op) {
-    case op_lt: rec.run = text_comparison_record<op_lt>; break;
-    case op_eq: rec.run = text_comparison_record<op_eq>; break;
-    case op_gt: rec.run = text_comparison_record<op_gt>; break;
-    case op_ge: rec.run = text_comparison_record<op_ge>; break;
-    case op_le: rec.run = text_comparison_record<op_le>; break;
-    default: rec.run = text_comparison_record<op_ne>; break;
+    TextSide const r = side_of(rec.right);
+    switch (side_of(rec.left)) {
+    case TextSide::var: rec.run = text_comparison_for<TextSide::var>(r); break;
+    case TextSide::temp: rec.run = text_comparison_for<TextSide::temp>(r); break;
+    case TextSide::literal: rec.run = text_comparison_for<TextSide::literal>(r); break;
+    default: rec.run = text_comparison_for<TextSide::element>(r); break;
     }
 }
 
