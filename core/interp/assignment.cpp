@@ -18,6 +18,7 @@
 #include "core/store/arrays.h"
 #include "core/store/nested_operand.h"
 #include "core/store/string_heap.h"
+#include "core/store/string_source.h"
 #include "core/store/values.h"
 
 namespace {
@@ -559,10 +560,10 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
 // ---- texts read in place into string variables and elements
 
 // The source's text as getdata delivers it into the general assignment's text: a variable
-// or temporary with the 2048 cut, a literal, or an element whole.
-void read_text_source(Runtime& rt, DecodedOperand const& o, Text& text) {
+// or temporary with the 2048 cut, a literal, or an element (its descriptor at `at`) whole.
+void read_text_source(Runtime& rt, DecodedOperand const& o, uint32_t at, Text& text) {
     if (o.kind == OperandKind::text_element) {
-        read_string_elem(rt, element_offset(rt, *o.element), text);
+        read_string_elem(rt, at, text);
         return;
     }
     rt.runpoint = o.after;  // where getdata raises a bad number
@@ -573,20 +574,58 @@ void read_text_source(Runtime& rt, DecodedOperand const& o, Text& text) {
     }
 }
 
-void run_text_assignment(Runtime& rt, StatementPlan const& plan) {
-    auto const& a = static_cast<TextAssignment const&>(plan);
-    if (a.block != nullptr) run_decoded_block(rt, *a.block);
-    Text& text = *rt.name1;
-    read_text_source(rt, a.source, text);
+// The same for a text of up to 6 characters, into a word; false, with nothing read, for any
+// other text (read_text_source then reads it, with its errors).
+[[gnu::always_inline]] inline bool read_short_source(Runtime& rt, DecodedOperand const& o, uint32_t at, ShortText& s) {
+    if (o.kind == OperandKind::text_element)
+        return static_cast<uint64_t>(at) + 6 <= rt.freespace.size() && read_short_text(rt, &rt.freespace[at], false, s);
+    switch (o.tag) {
+    case tag::string_var: return o.slot < rt.svindexmax && read_short_text(rt, &rt.svindex[6u * o.slot], false, s);
+    case tag::string_temp: return o.slot < rt.ssvindexmax && read_short_text(rt, &rt.ssvindex[6u * o.slot], true, s);
+    default: {
+        rt.runpoint = o.after;  // where getdata raises a bad literal
+        uint8_t const* const chars = literal_text(rt, o.slot, s.len);
+        if (s.len > 6) return false;
+        std::memcpy(reinterpret_cast<uint8_t*>(&s.word) + 2, chars, s.len);
+        return true;
+    }
+    }
+}
+
+// The store into the target, after its block: an element's descriptor is located first.
+[[gnu::always_inline]] inline void store_text_target(Runtime& rt, TextAssignment const& a, uint8_t const* chars,
+                                                     uint32_t len) {
     if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
     if (a.target.kind == OperandKind::text_element) {
         uint32_t const at = element_offset(rt, *a.target.element);
         rt.runpoint = a.end;
-        putastring(rt, at, text.chars, text.len);
+        putastring(rt, at, chars, len);
     } else {
         rt.runpoint = a.end;
-        putstring(rt, a.target.slot, text.chars, text.len);
+        putstring(rt, a.target.slot, chars, len);
     }
+}
+
+// A longer source: read into a text of the statement's own, as the general assignment reads
+// it (the target's block may run string functions, which fill the interpreter's work texts).
+[[gnu::noinline]] void store_long_text(Runtime& rt, TextAssignment const& a, uint32_t at) {
+    Text text;
+    read_text_source(rt, a.source, at, text);
+    store_text_target(rt, a, text.chars, text.len);
+}
+
+// The source's element is located once, and a short text is read into a word instead of a
+// text: the store then reads its characters from there.
+void run_text_assignment(Runtime& rt, StatementPlan const& plan) {
+    auto const& a = static_cast<TextAssignment const&>(plan);
+    if (a.block != nullptr) run_decoded_block(rt, *a.block);
+    uint32_t const at = a.source.kind == OperandKind::text_element ? element_offset(rt, *a.source.element) : 0;
+    ShortText s;
+    if (!read_short_source(rt, a.source, at, s)) [[unlikely]] {
+        store_long_text(rt, a, at);
+        return;
+    }
+    store_text_target(rt, a, s.chars(), s.len);
 }
 
 bool decode_text_assignment(Runtime& rt, uint16_t at, TextAssignment& out) {

@@ -125,6 +125,20 @@ TEST(TextTwin, ErrorsOfStringElementsStopWhereTheBytePathStops) {
     }
 }
 
+TEST(TextTwin, ATargetBlockThatRunsAStringFunctionStoresTheSourceText) {
+    // The target's subscript is computed from a compare of MID$'s result, which the byte
+    // path reads into the interpreter's work text: the source text read before it, short or
+    // long, from a variable, an element or a literal, must be what is stored.
+    char const* const sources[] = {"$2", "$3", "$a0(#2)", "$a0(#4)", "\"kiwi\"", "\"grapefruits\""};
+    for (char const* source : sources) {
+        std::string const listing = filled("  DIM $a0, {: #" + std::to_string(name_count) + "}\n") +
+                                    "  LET \"abcdefghij\", $2\n  LET \"abcd\", $3\n  LET " + source +
+                                    ", {(= f 0 MID$($2, #1, #1) \"a\") (+ i 1 t%0 #2) : $a0(t%1)}\n  END\n";
+        Ends const e = ends_every_way(listing, 1);
+        EXPECT_EQ(e.end, RunEnd::normal) << source;
+    }
+}
+
 TEST(TextTwin, StoresPastTheStringAreaStopWhereTheBytePathStops) {
     // Texts of 2048 characters into one element after another, from a variable and from
     // another element, until the string text area is exhausted (DOS) or cannot grow
