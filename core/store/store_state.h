@@ -87,6 +87,10 @@ struct StoreState {
     // programs can observe through block placement, this is exact bookkeeping that lets the
     // free-block searches skip 64 taken blocks at a time and find what a scan would find.
     std::vector<uint64_t> used_blocks;
+    // Every block below this one is in use (its bit is set). The heap lowers it whenever it
+    // clears a bit below it and raises it where it has seen the bits from it up set, so that
+    // a store over an owner's own block need not look at the bitmap below that block again.
+    uint32_t taken_below = 0;
     TempChainEnd temp_chain_end;
     // Stores may write a text over the owner's old chain, or only its end where the chain
     // memos know the old text starts the new one, where the release-and-search would take

@@ -21,4 +21,5 @@ std::vector<uint8_t>& StringAreaWriter::bytes() { return m_s.svdata.m_bytes; }
 void StringAreaWriter::reset(std::size_t n) {
     m_s.svdata.m_bytes.assign(n, 0);
     m_s.used_blocks.assign((n / 8 + 63) / 64, 0);
+    m_s.taken_below = 0;
 }

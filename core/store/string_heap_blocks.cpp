@@ -281,11 +281,14 @@ void release_blocks(Runtime& rt, std::size_t b, uint32_t length) {
     std::size_t wi = no_word;
     uint64_t word = 0;
     uint32_t dropped = 0;
+    std::size_t lowest = b;  // a damaged chain may lead down
     for (;;) {
         if (b >= blocks) [[unlikely]] {
             if (wi != no_word) bits[wi] = word;
+            note_freed(rt, static_cast<uint32_t>(lowest));
             corrupt_chain(rt);
         }
+        lowest = std::min(lowest, b);
         if (b / 64 != wi) {
             if (wi != no_word) bits[wi] = word;
             wi = b / 64;
@@ -307,6 +310,7 @@ void release_blocks(Runtime& rt, std::size_t b, uint32_t length) {
         b = link;
     }
     bits[wi] = word;
+    note_freed(rt, static_cast<uint32_t>(lowest));
 }
 
 template void release_blocks<true>(Runtime&, std::size_t, uint32_t);

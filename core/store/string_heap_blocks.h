@@ -10,6 +10,7 @@
 // growing flavour grows it and the fixed one's search fails with the store's error). Every
 // block number taken from a link or a descriptor is checked against the area before it is
 // read or written; a bad one ends the run with the damaged-area error.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -121,12 +122,18 @@ inline void set_link(Runtime& rt, uint32_t b, uint16_t link) {
     rt.used_blocks[b / 64] |= block_bit(b);
 }
 
+// Block b's used bit is about to be cleared: the blocks below taken_below stay all in use.
+inline void note_freed(Runtime& rt, uint32_t b) {
+    if (b < rt.taken_below) rt.taken_below = b;
+}
+
 // Sets block b's link to 0 and clears its used bit, as the release of its chain does.
 [[gnu::always_inline]] inline void unlink_block(Runtime& rt, uint32_t b) {
     uint8_t* const p = MemoKeepingWriter::bytes(rt) + 8 * std::size_t{b};
     p[0] = 0;
     p[1] = 0;
     rt.used_blocks[b / 64] &= ~block_bit(b);
+    note_freed(rt, b);
 }
 
 inline uint32_t desc_block(uint8_t const* d) { return static_cast<uint32_t>(d[4] << 8 | d[5]); }
@@ -150,17 +157,25 @@ inline uint32_t next_unused(Runtime& rt, uint32_t c) { return MemoKeepingWriter(
 
 // Whether every block from s up to `last` is in use and lies in the usable area (s is at
 // most last): a search from s after the release of a chain whose last block is `last`
-// then takes that chain's blocks again, in order.
-[[gnu::always_inline]] inline bool taken_up_to(Runtime const& rt, uint32_t s, uint32_t last) {
+// then takes that chain's blocks again, in order. Below taken_below the bitmap is not looked
+// at; a look from there up that finds every block taken raises it.
+[[gnu::always_inline]] inline bool taken_up_to(Runtime& rt, uint32_t s, uint32_t last) {
+    if (beyond_limit(rt, last)) return false;
+    uint32_t const floor = rt.taken_below;
+    if (last < floor) [[likely]]
+        return true;
     std::size_t const last_word = last / 64;
-    if (beyond_limit(rt, last) || last_word >= rt.used_blocks.size()) return false;
+    if (last_word >= rt.used_blocks.size()) return false;
+    uint32_t const from = std::max(s, floor);
     uint64_t const* const bits = rt.used_blocks.data();
-    std::size_t w = s / 64;
-    uint64_t free_bits = ~bits[w] & (~uint64_t{0} << (s % 64));
+    std::size_t w = from / 64;
+    uint64_t free_bits = ~bits[w] & (~uint64_t{0} << (from % 64));
     for (; w < last_word; free_bits = ~bits[++w])
         if (free_bits != 0) return false;
     uint64_t const up_to_last = ~uint64_t{0} >> (63 - last % 64);
-    return (free_bits & up_to_last) == 0;
+    if ((free_bits & up_to_last) != 0) return false;
+    if (s <= floor) rt.taken_below = last + 1;
+    return true;
 }
 
 // The first free block at or above c, as a scan would find it: every block in between is

@@ -9,6 +9,7 @@
 namespace string_heap {
 
 void release_recorded(MemoKeepingWriter const& v, OldChain const& c, uint32_t from) {
+    if (from < c.count) note_freed(*v.rt, c.blocks[from]);  // the lowest: the chain ascends
     for (uint32_t j = from; j < c.count; ++j) {
         uint32_t const b = c.blocks[j];
         v.area[8 * b] = 0;
