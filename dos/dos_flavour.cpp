@@ -360,6 +360,11 @@ int DosFlavour::getonechar(Runtime& rt) {
     }
 }
 
+int DosFlavour::getonechar_at_cursor(Runtime& rt) {
+    if (rt.gfx.screenmode == 0) return getonechar(rt);
+    return dos_gui::key_at_inverted_cell(rt, *this, m_text.screen.cursor_row(), m_text.screen.cursor_col());
+}
+
 void DosFlavour::wait_for_input(Runtime& rt) {
     if (*rt.attention != 0) handle_attention(rt);
     m_presenter->set_stop(stop_source(rt));

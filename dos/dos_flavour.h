@@ -44,6 +44,7 @@ public:
     void procbeep(Runtime& rt) override;
     [[nodiscard]] int inkey(Runtime& rt) override;
     [[nodiscard]] int getonechar(Runtime& rt) override;
+    [[nodiscard]] int getonechar_at_cursor(Runtime& rt) override;
     void output_at_rest(Runtime& rt) override;
     [[nodiscard]] bool poll(Runtime& rt) override;
     void console_suspend(Runtime& rt) override;

@@ -75,8 +75,8 @@ struct LineEdit {
     }
 
     void type(int c) {
-        bool text_mode = rt.gfx.screenmode < 1000;
-        if (text_mode && c != 13) echo(rt, static_cast<uint8_t>(c));
+        bool echoed = rt.gfx.screenmode < 1000 || rt.traits.input_echo_in_pixel_modes;
+        if (echoed && c != 13) echo(rt, static_cast<uint8_t>(c));
         if (c == 13 || (c == 44 && stype != device_line)) return;
         if (c == '"' && stype == 1) return;
         text[i++] = static_cast<uint8_t>(c);
@@ -92,7 +92,7 @@ uint32_t rtinputstring(Runtime& rt, uint8_t* string, int stype) {
     LineEdit line{rt, string, stype};
     int key = 0;
     while (key != 13 && (key != 44 || stype == device_line) && line.i < input_limit) {
-        key = rt.backend->getonechar(rt);
+        key = rt.backend->getonechar_at_cursor(rt);
         if (key == 10013) key = 13;
         switch (key) {
         case key_left: line.left(); break;

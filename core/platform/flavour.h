@@ -55,6 +55,9 @@ public:
     // 1075, 1077 or 1083 for Left, Right and Delete, and 13 or 10013 when the line ends
     // (10013: a button was used). A flavour that can never get a key ends the run.
     [[nodiscard]] virtual int getonechar(Runtime&) { return 13; }
+    // getonechar for the INPUT line editor, which shows an input cursor at the text cursor
+    // while it waits in the graphics modes (text mode has the hardware cursor).
+    [[nodiscard]] virtual int getonechar_at_cursor(Runtime& rt) { return getonechar(rt); }
 
     // Bound to a runtime (bind_flavour): the flavour may keep what it needs of it, such as
     // the input queue its presenter reports into.

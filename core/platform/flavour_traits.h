@@ -30,6 +30,9 @@ struct FlavourTraits {
     bool zones_in_pixel_modes = true;
     // COLOR in text mode sets the attribute of the text screen.
     bool text_attribute_colours = true;
+    // The INPUT line editor echoes typed characters at the cursor also in the pixel-addressed
+    // modes (false: the text there is redrawn whole after every key instead).
+    bool input_echo_in_pixel_modes = true;
 
     // MOUSEX / MOUSEY. true: cells of charxsize x charysize (pixels in the graphics modes)
     // counted from the text window's corner; false: the 8-pixel cells of the whole screen,
@@ -92,6 +95,7 @@ inline constexpr FlavourTraits windows_traits = [] {
     t.line_end_resets_column = true;
     t.zones_in_pixel_modes = false;
     t.text_attribute_colours = false;
+    t.input_echo_in_pixel_modes = false;
     t.mouse_in_text_window = true;
     t.mouse_on_restores_cursor = false;
     t.cell_size_from_image = true;

@@ -41,8 +41,8 @@ void show_field(CellWriter& cells, std::string const& text, FieldCells f) {
     cells.text(f.row, f.col + 1, text.substr(0, static_cast<std::size_t>(usable)));
 }
 
-// Graphics: the edit cursor is the character cell under it drawn inverted, put back as it
-// was once the key has been read.
+// Graphics: an input cursor is the character cell under it drawn inverted, put back as it
+// was once the key has been read (also when the wait ends the run).
 class InvertedCell {
 public:
     InvertedCell(Runtime& rt, DosFlavour& dos, int row, int col) : m_lib(dos.graphics().lib(rt)) {
@@ -69,6 +69,19 @@ std::string without_leading_blanks(std::string const& s) {
 }
 
 }  // namespace
+
+int key_at_inverted_cell(Runtime& rt, DosFlavour& dos, int row, int col) {
+    dos.dcursoroff(rt);
+    auto cursor = std::make_unique<InvertedCell>(rt, dos, row, col);
+    dos.text_changed();
+    dos.dcursoron(rt);
+    int key = dos.getonechar(rt);
+    dos.dcursoroff(rt);
+    cursor.reset();
+    dos.text_changed();
+    dos.dcursoron(rt);
+    return key;
+}
 
 DialogManager::DialogManager(Runtime& r, DosFlavour& d) : rt(r), dos(d), g(gui_of(r)) {}
 
@@ -190,13 +203,7 @@ int DialogManager::fulledit(std::string& text, int width, int row, int col, int 
         dos.dcursoron(rt);
         int key = 0;
         if (graphics_screen(rt)) {
-            dos.dcursoroff(rt);
-            auto cursor = std::make_unique<InvertedCell>(rt, dos, field.row, field.col + shown + 1);
-            dos.dcursoron(rt);
-            key = dos.getonechar(rt);
-            dos.dcursoroff(rt);
-            cursor.reset();
-            dos.dcursoron(rt);
+            key = key_at_inverted_cell(rt, dos, field.row, field.col + shown + 1);
         } else {
             dos.locate(rt, field.row, field.col + shown + 1);
             key = dos.getonechar(rt);

@@ -32,6 +32,10 @@ void redrawmainmenu(Runtime& rt, DosFlavour& dos);
 // Whether key value `value` opens the menu.
 [[nodiscard]] bool is_menu_key(Runtime& rt, int value);
 
+// Graphics: waits for the line editor's next key (getonechar) with the cell at (row, col)
+// drawn inverted as the input cursor, and puts the cell back afterwards.
+[[nodiscard]] int key_at_inverted_cell(Runtime& rt, DosFlavour& dos, int row, int col);
+
 // Dialogs.
 void rundialog(Runtime& rt, DosFlavour& dos, DialogRequest const& request);
 

@@ -128,20 +128,6 @@ TEST(GuiGraphicsDialog, ClicksOnAListSelectLinesAndScroll) {
     }
 }
 
-// Keeps the graphics screen as it is when the program waits for input that cannot come.
-class SnapshotAtWait : public Presenter {
-public:
-    explicit SnapshotAtWait(Framebuffer const& screen, Framebuffer& shot) : m_screen(screen), m_shot(shot) {}
-    bool wait_input(TextScreen const&, InputQueue&, int) override {
-        m_shot = m_screen;
-        return false;
-    }
-
-private:
-    Framebuffer const& m_screen;
-    Framebuffer& m_shot;
-};
-
 TEST(GuiGraphicsDialog, TheEditCursorIsTheCellUnderItInverted) {
     // The field at (8, 32) 160 x 48 (dialog at 0, 0): its text on cell row 2 from column 2.
     // After "ab" and Right the cursor stands on the 'e' of "abhello", column 5.

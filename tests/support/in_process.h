@@ -8,6 +8,7 @@
 
 #include "core/runtime.h"
 #include "dos/dos_flavour.h"
+#include "present/presenter.h"
 
 class RecordingHost : public HostServices {
 public:
@@ -73,3 +74,18 @@ inline constexpr RunWay run_ways[] = {{"dos, decoded", FlavourKind::dos, true},
                                       {"dos, byte path", FlavourKind::dos, false},
                                       {"windows, decoded", FlavourKind::windows, true},
                                       {"windows, byte path", FlavourKind::windows, false}};
+
+// A presenter that keeps the graphics screen as it is when the program waits for input that
+// cannot come (the run then ends), such as a cursor shown only while a key is awaited.
+class SnapshotAtWait : public Presenter {
+public:
+    explicit SnapshotAtWait(Framebuffer const& screen, Framebuffer& shot) : m_screen(screen), m_shot(shot) {}
+    bool wait_input(TextScreen const&, InputQueue&, int) override {
+        m_shot = m_screen;
+        return false;
+    }
+
+private:
+    Framebuffer const& m_screen;
+    Framebuffer& m_shot;
+};
