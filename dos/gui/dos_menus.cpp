@@ -185,7 +185,10 @@ void close_menu(Runtime& rt, DosFlavour& dos, OpenMenu const& open) {
 }
 
 void highlight(Runtime& rt, DosFlavour& dos, OpenMenu const& open, int i, bool normal) {
-    if (gui_of(rt).dosmenu[open.menu].menuitems[i].dosmgrayflag) return;
+    dosmainmenu const& menu = gui_of(rt).dosmenu[open.menu];
+    // A menu without items has no item 0 to show: the record may still hold an item of an
+    // earlier MAINMENU, which would be drawn past the menu's edge.
+    if (i >= menu.dosmitemcount || menu.menuitems[i].dosmgrayflag) return;
     dos.dcursoroff(rt);
     draw_item(rt, dos, open, i, !normal);
     dos.text_changed();
@@ -323,8 +326,9 @@ int domenu(Runtime& rt, DosFlavour& dos, int m) {
             done = true;
             break;
         case key_enter:
-            // Enter on an item that cannot be chosen (the first item may be one) does nothing.
-            if (!selectable(menu.menuitems[n])) break;
+            // Enter on an item that cannot be chosen (the first item may be one, and a menu
+            // may have none) does nothing.
+            if (n >= menu.dosmitemcount || !selectable(menu.menuitems[n])) break;
             result = button_key_word(menu.menuitems[n].dosmreturn1);
             done = true;
             break;

@@ -121,4 +121,28 @@ TEST(GuiMenus, SixEmptyTitlesShowNoBar) {
     EXPECT_EQ(run.rows[0], " 2  0  68");
 }
 
+TEST(GuiMenus, AMenuWithoutItemsShowsAndDeliversNoneOfAnEarlierBar) {
+    // The second bar's Edit menu is empty; its record still holds Copy (67) of the first.
+    std::string const again = menus +
+                              "    MAINMENU \"File\", \"Edit\", \"\", \"\", \"\", \"\", #32001, #32001, #32001, #32001, \"\"\n"
+                              "    SUBMENU #1, \"Open\", #79\n";
+    ConsoleRun open = run_gui(again + text_under + wait_and_print_key + "    END\n", "{F10}{Right}");
+    EXPECT_EQ(open.result.exit_code, 130);
+    EXPECT_EQ(open.rows[1], "     └┘") << "the empty menu is its bottom edge alone";
+    EXPECT_EQ(open.rows[2], "abcdefghijklmnop");
+    struct Case {
+        char const* keys;
+        char const* printed;
+    };
+    Case const cases[] = {
+        {"{F10}{Right}{Enter}{Esc}x", " 1  120  120"},
+        {"{F10}{Right}{Down}{Up}{Enter}{Left}{Enter}", " 1  79  79"},
+    };
+    for (auto const& c : cases) {
+        ConsoleRun run = run_gui(again + wait_and_print_key + "    END\n", c.keys);
+        ASSERT_EQ(run.result.exit_code, 0) << c.keys << run.result.stderr_text;
+        EXPECT_EQ(run.rows[1], c.printed) << c.keys;
+    }
+}
+
 }  // namespace
