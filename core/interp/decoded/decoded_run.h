@@ -178,12 +178,38 @@ inline auto for_element_shape(DecodedElement const& e, Pick pick) {
 
 // An element as a subscript of another, rounded to single first as the byte path's
 // subscript reader rounds it (an integer is its own subscript: nothing to round). Each
-// shape has its own reader, chosen when decoded.
+// shape has its own reader, chosen when decoded; one whose place is not found at once from
+// an integer subscript leaves the work to a reader of any shape, so that the quick one
+// calls nothing and keeps no registers.
+template <uint8_t Tag>
+inline int32_t subscript_value_at(uint8_t const* p, uint8_t tag) {
+    if constexpr (Tag == tag::int_elem) return element_at<Tag>(p, tag);
+    else return to_int32(to_single(element_at<Tag>(p, tag)));
+}
+
+[[gnu::noinline]] inline int32_t nested_subscript_of_any_shape(Runtime& rt, DecodedElement const& e) {
+    return subscript_value_at<0>(rt.freespace.data() + element_offset(rt, e), e.tag);
+}
+
 template <uint8_t Tag, int Vars>
 int32_t nested_subscript(Runtime& rt, DecodedElement const& e) {
-    uint8_t const* p = rt.freespace.data() + element_offset_of<Vars>(rt, e);
-    if constexpr (Tag == tag::int_elem) return static_cast<int16_t>(p[0] | p[1] << 8);
-    else return to_int32(to_single(element_at<Tag>(p, e.tag)));
+    if constexpr (Vars >= 0 && Vars <= 1) {
+        if (e.epoch == rt.array_epoch) [[likely]] {
+            uint32_t at = e.first;
+            if constexpr (Vars == 1) {
+                DecodedSubscript const& sub = e.subs[0];
+                if (sub.kind != OperandKind::int16) return nested_subscript_of_any_shape(rt, e);
+                int32_t const s = *static_cast<int16_t const*>(sub.at);
+                if (static_cast<uint32_t>(s) > e.upper[0]) [[unlikely]]
+                    return nested_subscript_of_any_shape(rt, e);
+                at += static_cast<uint32_t>(s) * e.stride[0];
+            }
+            return subscript_value_at<Tag>(rt.freespace.data() + at, e.tag);
+        }
+        return nested_subscript_of_any_shape(rt, e);
+    } else {
+        return subscript_value_at<Tag>(rt.freespace.data() + element_offset_of<Vars>(rt, e), e.tag);
+    }
 }
 
 inline int32_t (*nested_subscript_reader(DecodedElement const& e))(Runtime&, DecodedElement const&) {

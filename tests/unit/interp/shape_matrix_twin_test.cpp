@@ -352,6 +352,14 @@ std::vector<Program> error_programs() {
                 e.text = array_name(Kind(k), d) + "(#0" + std::string(d == 2 ? "" : ", #0") + ")";
                 add(at, e, std::string(kind_names[k]) + " element, " + num(d) + " dimensions, " + (d == 2 ? "one subscript" : "two subscripts"),
                     523);
+                if (d == 1) continue;
+                // A subscript outside its bound before one that is an element outside its own
+                // bound: the first one fails, before the element is read. And a constant
+                // outside its bound before subscripts that change.
+                e.text = array_name(Kind(k), d) + "(%35, %a12(%35)" + (d > 2 ? ", %20" : "") + ")";
+                add(at, e, std::string(kind_names[k]) + " element, " + num(d) + " dimensions, subscript -1 before an element's -1", 531);
+                e.text = array_name(Kind(k), d) + "(#" + num(uppers[d - 1][0] + 1) + ", %20" + (d > 2 ? ", %a12(#0)" : "") + ")";
+                add(at, e, std::string(kind_names[k]) + " element, " + num(d) + " dimensions, the first subscript (a constant) one past its bound", 531);
             }
         }
     return out;
