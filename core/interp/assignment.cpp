@@ -1,6 +1,7 @@
 // Assignment (opcode 61) and assignment into a record field (252): the typed store rules.
 #include <cstring>
 #include <type_traits>
+#include <type_traits>
 
 #include "core/interp/code_stream.h"
 #include "core/interp/decoded/decoded_run.h"
@@ -593,16 +594,19 @@ void read_text_source(Runtime& rt, DecodedOperand const& o, uint32_t at, Text& t
 }
 
 // The store into the target, after its block: an element's descriptor is located first.
-[[gnu::always_inline]] inline void store_text_target(Runtime& rt, TextAssignment const& a, uint8_t const* chars,
-                                                     uint32_t len) {
+// `Source` a Text or a ShortText.
+template <typename Source>
+[[gnu::always_inline]] inline void store_text_target(Runtime& rt, TextAssignment const& a, Source const& text) {
     if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
     if (a.target.kind == OperandKind::text_element) {
         uint32_t const at = element_offset(rt, *a.target.element);
         rt.runpoint = a.end;
-        putastring(rt, at, chars, len);
+        if constexpr (std::is_same_v<Source, ShortText>) putastring(rt, at, text);
+        else putastring(rt, at, text.chars, text.len);
     } else {
         rt.runpoint = a.end;
-        putstring(rt, a.target.slot, chars, len);
+        if constexpr (std::is_same_v<Source, ShortText>) putstring(rt, a.target.slot, text);
+        else putstring(rt, a.target.slot, text.chars, text.len);
     }
 }
 
@@ -611,7 +615,7 @@ void read_text_source(Runtime& rt, DecodedOperand const& o, uint32_t at, Text& t
 [[gnu::noinline]] void store_long_text(Runtime& rt, TextAssignment const& a, uint32_t at) {
     Text text;
     read_text_source(rt, a.source, at, text);
-    store_text_target(rt, a, text.chars, text.len);
+    store_text_target(rt, a, text);
 }
 
 // The source's element is located once, and a short text is read into a word instead of a
@@ -625,7 +629,7 @@ void run_text_assignment(Runtime& rt, StatementPlan const& plan) {
         store_long_text(rt, a, at);
         return;
     }
-    store_text_target(rt, a, s.chars(), s.len);
+    store_text_target(rt, a, s);
 }
 
 bool decode_text_assignment(Runtime& rt, uint16_t at, TextAssignment& out) {

@@ -86,15 +86,24 @@ void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len)
         return;
     }
     // A short text over a short one in a block (a name in a sort): mostly straight into it.
-    if (rt.rewrite_in_place && len - 4 <= 2 && descriptor_length(d) - 4 <= 2) {
-        cover_area(rt);
-        chain_memo::drop(rt, var_owner(number));
-        if (store_short_over_block(rt, d, chars, len, true)) {
-            remember_one_block(rt, var_owner(number), d, desc_block(d), len, ++rt.memo_stamps);
-            return;
-        }
+    // The variable's memo then tells of the new text; when the text cannot go there nothing
+    // has changed, and the usual store drops the memo.
+    if (rt.rewrite_in_place && len - 4 <= 2 && descriptor_length(d) - 4 <= 2 &&
+        store_short_over_block(rt, d, chars, len, true, var_owner(number))) {
+        remember_one_block(rt, var_owner(number), d, desc_block(d), len, ++rt.memo_stamps);
+        return;
     }
     putstring_in_blocks(rt, number, d, chars, len);
+}
+
+void putstring(Runtime& rt, uint16_t number, ShortText const& text) {
+    uint8_t* d = string_var_descriptor(rt, number, 511);
+    if (rt.rewrite_in_place && text.len - 4 <= 2 && descriptor_length(d) - 4 <= 2 &&
+        store_short_over_block(rt, d, text.word, text.len, true, var_owner(number))) {
+        remember_one_block(rt, var_owner(number), d, desc_block(d), text.len, ++rt.memo_stamps);
+        return;
+    }
+    putstring(rt, number, text.chars(), text.len);
 }
 
 void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
@@ -112,8 +121,9 @@ void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
 
 namespace {
 
-// putastring after the element's descriptor d is found and the bitmap covers the area.
+// putastring after the element's descriptor d is found.
 [[gnu::noinline]] void putastring_in_blocks(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len) {
+    cover_area(rt);
     StringSource source = text_source(rt, chars, len);
     len = source.length();
     uint32_t old = descriptor_length(d);
@@ -140,12 +150,19 @@ namespace {
 
 void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len) {
     uint8_t* d = element_descriptor(rt, thedata);
-    cover_area(rt);
     // A short text over a short one in a block (a name in a sort): mostly straight into it.
     if (rt.rewrite_in_place && len - 4 <= 2 && descriptor_length(d) - 4 <= 2 &&
-        store_short_over_block(rt, d, chars, len, false))
+        store_short_over_block(rt, d, chars, len, false, 0))
         return;
     putastring_in_blocks(rt, d, chars, len);
+}
+
+void putastring(Runtime& rt, uint32_t thedata, ShortText const& text) {
+    uint8_t* d = element_descriptor(rt, thedata);
+    if (rt.rewrite_in_place && text.len - 4 <= 2 && descriptor_length(d) - 4 <= 2 &&
+        store_short_over_block(rt, d, text.word, text.len, false, 0))
+        return;
+    putastring_in_blocks(rt, d, text.chars(), text.len);
 }
 
 void erasestring(Runtime& rt, uint32_t block, uint32_t length) {

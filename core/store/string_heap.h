@@ -19,7 +19,18 @@
 
 struct Text;
 
+// A text of up to 6 characters as a read delivers it, kept in a word outside the string text
+// area: its characters are bytes 2 to 7 of `word` in memory order, where a block holds them.
+struct ShortText {
+    uint64_t word = 0;
+    uint32_t len = 0;
+    [[nodiscard]] uint8_t const* chars() const { return reinterpret_cast<uint8_t const*>(&word) + 2; }
+};
+
 void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len);
+// putstring and putastring of a short text, which lies outside the area.
+void putstring(Runtime& rt, uint16_t number, ShortText const& text);
+void putastring(Runtime& rt, uint32_t thedata, ShortText const& text);
 // The text of string temporary `temp` (read as getdata reads it) into string variable number.
 void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp);
 void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len);
@@ -38,14 +49,6 @@ void concatenate_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint
 // string text area).
 void concatenate_char_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint16_t right_slot, uint8_t const* chars,
                                     uint16_t store_at);
-
-// A text of up to 6 characters as a read delivers it, kept in a word outside the string text
-// area: its characters are bytes 2 to 7 of `word` in memory order, where a block holds them.
-struct ShortText {
-    uint64_t word = 0;
-    uint32_t len = 0;
-    [[nodiscard]] uint8_t const* chars() const { return reinterpret_cast<uint8_t const*>(&word) + 2; }
-};
 
 // The text of the string variable, temporary (`temp`) or element with descriptor d, read as
 // its reader reads it, when it has at most 6 characters and its block lies in the area;

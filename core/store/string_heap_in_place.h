@@ -82,31 +82,43 @@ void release_recorded(MemoKeepingWriter const& v, OldChain const& c, uint32_t fr
 bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s, StringSource& source,
                           uint32_t count, unsigned move_error, unsigned skip_error, ChainEnd& end);
 
-// A text of 4 to 6 characters (a flat one outside the area) over an owner's old text of 4
-// to 6, which lies in one block b: when every block from the search start min(firstemptyblock,
-// b) up to b is in use, the release frees b alone and the search takes b again, so the text
-// goes straight into b, which keeps its end mark and its used bit. `to_end`: a variable's
-// release follows links to the end mark, so b must carry it (an element's stops after the
-// one block its length names). False, with nothing changed, otherwise: the caller stores as
-// usual. The area covers the bitmap (cover_area).
-[[gnu::always_inline]] inline bool store_short_over_block(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len,
-                                                          bool to_end) {
+// A text of 4 to 6 characters, held in a block word (in bytes 2 to 7, as ShortText holds
+// them), over an owner's old text of 4 to 6, which lies in one block b: when every block from
+// the search start min(firstemptyblock, b) up to b is in use, the release frees b alone and
+// the search takes b again, so the text goes straight into b, which keeps its end mark and
+// its used bit. `to_end`: a variable's release follows links to the end mark, so b must carry
+// it (an element's stops after the one block its length names). `self`: the owner whose memo
+// the caller brings up to date at once (0: none), which the release's walk over b need not
+// drop. False, with nothing changed, otherwise: the caller stores as usual. (The bitmap need
+// not cover the area: taken_up_to finds a block past it not taken.)
+[[gnu::always_inline]] inline bool store_short_over_block(Runtime& rt, uint8_t* d, uint64_t word, uint32_t len,
+                                                          bool to_end, uint32_t self) {
     uint32_t const b = desc_block(d);
-    if (b >= rt.svdata.size() / 8 || inside_area(rt, chars)) [[unlikely]]
+    if (b >= rt.svdata.size() / 8) [[unlikely]]
         return false;
     uint8_t* const block = MemoKeepingWriter::bytes(rt) + 8 * std::size_t{b};
-    if (to_end && link_at(block) != end_mark) [[unlikely]]
+    uint64_t const old = load_block(block);
+    if (to_end && (old & link_mask) != link_mask) [[unlikely]]  // the end mark: both link bytes 0xFF
         return false;
     if (!taken_up_to(rt, std::min(rt.firstemptyblock, b), b)) return false;
-    chain_memo::touch(rt, b);  // the release walks b
+    chain_memo::touch_unless(rt, b, self);  // the release walks b
     rt.temp_chain_end.temp = TempChainEnd::none;
     set_desc_length(d, len);
-    set_desc_block(d, b);
-    copy_few(block + 2, chars, len);
-    block[0] = static_cast<uint8_t>(end_mark >> 8);
-    block[1] = static_cast<uint8_t>(end_mark);
+    d[3] = 0;  // bytes 4-5 name b already
+    uint64_t const mask = prefix_masks[len];
+    store_block(block, (word & mask) | (old & chars_mask & ~mask) | link_mask);
     rt.firstemptyblock = b + 1;
     return true;
+}
+
+// The same for a flat text that may lie anywhere: not when it lies in the area itself.
+[[gnu::always_inline]] inline bool store_short_over_block(Runtime& rt, uint8_t* d, uint8_t const* chars, uint32_t len,
+                                                          bool to_end, uint32_t self) {
+    if (inside_area(rt, chars)) [[unlikely]]
+        return false;
+    uint64_t word = 0;
+    copy_few(reinterpret_cast<uint8_t*>(&word) + 2, chars, len);
+    return store_short_over_block(rt, d, word, len, to_end, self);
 }
 
 // A variable or element store of 4 or more characters over an old chain that is sound: the

@@ -40,6 +40,7 @@ void remember_chain(Runtime& rt, uint32_t owner, uint8_t const* d, uint64_t stam
                                                       uint32_t length, uint64_t stamp) {
     ChainMemo* const m = chain_memo::slot(rt, owner);
     if (m == nullptr || b >= rt.block_owner.size()) [[unlikely]] {
+        chain_memo::drop(rt, owner);
         remember_chain(rt, owner, d, stamp);
         return;
     }
