@@ -122,26 +122,35 @@ inline uint32_t element_offset(Runtime& rt, DecodedElement const& e) {
     }
 }
 
+// The value of an integer, long or single element at `p`, of its own type.
+[[gnu::always_inline]] inline int16_t int_element_at(uint8_t const* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
+[[gnu::always_inline]] inline int32_t long_element_at(uint8_t const* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+[[gnu::always_inline]] inline float single_element_at(uint8_t const* p) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
 // The value of a numeric element of tag Tag at `p`, of its own type (int16_t, int32_t or
 // float); Tag 0: of any numeric tag (`tag`), as a double.
 template <uint8_t Tag>
 [[gnu::always_inline]] inline auto element_at(uint8_t const* p, [[maybe_unused]] uint8_t tag) {
     if constexpr (Tag == 0) {
         switch (tag) {
-        case tag::int_elem: return static_cast<double>(element_at<tag::int_elem>(p, tag));
-        case tag::long_elem: return static_cast<double>(element_at<tag::long_elem>(p, tag));
-        default: return static_cast<double>(element_at<tag::single_elem>(p, tag));
+        case tag::int_elem: return static_cast<double>(int_element_at(p));
+        case tag::long_elem: return static_cast<double>(long_element_at(p));
+        default: return static_cast<double>(single_element_at(p));
         }
     } else if constexpr (Tag == tag::int_elem) {
-        return static_cast<int16_t>(p[0] | p[1] << 8);
+        return int_element_at(p);
     } else if constexpr (Tag == tag::long_elem) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
+        return long_element_at(p);
     } else {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
+        return single_element_at(p);
     }
 }
 
