@@ -73,7 +73,7 @@ UnaryOperand unary_for_kind(OperandKind k) {
 template <std::size_t... I>
 UnaryOperand unary_operand_of(uint16_t code, OperandKind k, std::index_sequence<I...>) {
     UnaryOperand f = nullptr;
-    ((unary_rows[I].code == code ? (f = unary_for_kind<unary_rows[I].f>(k), true) : false) || ...);
+    (void)((unary_rows[I].code == code ? (f = unary_for_kind<unary_rows[I].f>(k), true) : false) || ...);
     return f;
 }
 
