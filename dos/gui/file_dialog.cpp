@@ -122,7 +122,9 @@ int DialogManager::FileDlgProc(int message, unsigned id) {
         return 1;
     }
     if (id != 0 && id == g.dlgokid) return ok_check();
-    for (int i = 0; i < count() && g.mydialogs[i].mydlgid != 0; ++i) {
+    // Every control of the dialog is looked at: a label given identifier 0 does not end the
+    // search, so the controls after it still answer.
+    for (int i = 0; i < count(); ++i) {
         mydialogtype& d = g.mydialogs[i];
         if (d.mydlgid != id) continue;
         if (d.mydlgtype == dlgkind::option) {

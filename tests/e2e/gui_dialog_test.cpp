@@ -69,6 +69,38 @@ TEST(GuiDialog, DrivenByClicks) {
     }
 }
 
+TEST(GuiDialog, ControlsAfterALabelOfIdentifierZeroStillAnswer) {
+    // The label first, with identifier 0; Bold on row 2, Red (checked) and Green on rows 3
+    // and 4 from column 3; OK on rows 6-8. Printed: the states of Bold, Red, Green and OK.
+    std::string const program = mouse_on +
+                                "    DIM $a0, {: #5}\n"
+                                "    LET \"ltext,2,0,20,1,0,Options:\", $a0(#0)\n"
+                                "    LET \"check,2,1,12,1,30,Bold\", $a0(#1)\n"
+                                "    LET \"radio,2,2,12,1,20,Red,1\", $a0(#2)\n"
+                                "    LET \"radio,2,3,12,1,21,Green\", $a0(#3)\n"
+                                "    LET \"OK,2,5,8,3,1,OK\", $a0(#4)\n"
+                                "    DIALOG $a0(#0), #5, #0, #0, #40, #10, \"\"\n"
+                                "    PRINTSEMI DIALOG$(#30)\n"
+                                "    PRINTSEMI DIALOG$(#20)\n"
+                                "    PRINTSEMI DIALOG$(#21)\n"
+                                "    PRINT DIALOG$(#1)\n"
+                                "    END\n";
+    struct Case {
+        char const* keys;
+        char const* states;
+    };
+    Case const cases[] = {
+        {"{Tab}{Tab}{Tab}{Enter}", "0101"},
+        {" {Tab}{Tab} {Tab}{Enter}", "1011"},
+        {"{Click:32,32}{Wait:600}{Click:32,16}{Wait:600}{Click:32,56}", "1011"},
+    };
+    for (auto const& c : cases) {
+        ConsoleRun run = run_gui(program, c.keys);
+        ASSERT_EQ(run.result.exit_code, 0) << c.keys << run.result.stderr_text;
+        EXPECT_EQ(run.rows[0], c.states) << c.keys;
+    }
+}
+
 TEST(GuiDialog, ListScrollsWithKeysAndArrowCells) {
     std::string dir = make_temp_dir();
     for (int i = 0; i < 9; ++i) touch(dir + "/F" + std::to_string(i) + ".TXT");
