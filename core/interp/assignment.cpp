@@ -188,33 +188,42 @@ void element_store(Runtime& rt, FastAssignment const& a) {
 // shape fixed when decoded: a plain source of kind Source or an element source (Source
 // element) of tag SourceTag (0: any) and SourceVars subscripts that are not constants (-1:
 // any number), into a variable or an element of TargetVars such subscripts.
+// A plain source's value of its own type (int16_t, float, int32_t or double).
+template <OperandKind Source>
+[[gnu::always_inline]] inline auto plain_source(void const* at) {
+    if constexpr (Source == OperandKind::int16) return *static_cast<int16_t const*>(at);
+    else if constexpr (Source == OperandKind::single) return *static_cast<float const*>(at);
+    else if constexpr (Source == OperandKind::int32) return *static_cast<int32_t const*>(at);
+    else return *static_cast<double const*>(at);
+}
+
 template <OperandKind Source, uint8_t SourceTag, int SourceVars>
 [[gnu::always_inline]] inline auto source_number(Runtime& rt, FastAssignment const& a) {
     if constexpr (Source == OperandKind::element) return element_value<SourceTag, SourceVars>(rt, *a.source_operand.element);
-    else if constexpr (Source == OperandKind::int16) return *static_cast<int16_t const*>(a.source);
-    else if constexpr (Source == OperandKind::single) return *static_cast<float const*>(a.source);
-    else return *static_cast<int32_t const*>(a.source);
+    else return plain_source<Source>(a.source);
+}
+
+// What a target of tag Target receives from a source value of the source's own type: the
+// store rules above. A double is a double temporary's value or an element of any tag, which
+// is read as an integer when `integer_element`.
+template <uint8_t Target, typename Value>
+[[gnu::always_inline]] inline auto stored_from(Value v, [[maybe_unused]] bool integer_element = false) {
+    if constexpr (std::is_same_v<Value, int16_t>) return stored<Target>(v);
+    else if constexpr (std::is_same_v<Value, int32_t>) return stored_long<Target>(v);
+    else if constexpr (std::is_same_v<Value, float>) return stored<Target>(static_cast<double>(v));
+    else return stored<Target>(integer_element, integer_element ? static_cast<int16_t>(v) : int16_t{0}, v);
 }
 
 template <OperandKind Source, uint8_t SourceTag, int SourceVars, uint8_t Target, int TargetVars>
 void typed_element_store(Runtime& rt, FastAssignment const& a) {
     auto const v = source_number<Source, SourceTag, SourceVars>(rt, a);
-    using Value = std::remove_const_t<decltype(v)>;
-    auto const value = [&] {
-        if constexpr (std::is_same_v<Value, int16_t>) return stored<Target>(v);
-        else if constexpr (std::is_same_v<Value, int32_t>) return stored_long<Target>(v);
-        else if constexpr (std::is_same_v<Value, float>) return stored<Target>(static_cast<double>(v));
-        else {  // an element of any tag: an integer one is read as an integer
-            bool const from_integer = a.source_operand.tag == tag::int_elem;
-            return stored<Target>(from_integer, from_integer ? static_cast<int16_t>(v) : int16_t{0}, v);
-        }
-    };
+    bool const integer_element = a.source_operand.tag == tag::int_elem;
     if constexpr (Target == tag::int_var || Target == tag::single_var || Target == tag::long_var) {
-        *static_cast<Stored<Target>*>(a.target) = value();
+        *static_cast<Stored<Target>*>(a.target) = stored_from<Target>(v, integer_element);
     } else {
         uint32_t const at = element_offset_of<TargetVars>(rt, *a.target_operand.element);
         rt.runpoint = a.end;  // a target read by the byte path leaves it past its operand
-        Stored<Target> const stored_value = value();
+        Stored<Target> const stored_value = stored_from<Target>(v, integer_element);
         std::memcpy(&rt.freespace[at], &stored_value, sizeof stored_value);
     }
 }
@@ -223,7 +232,7 @@ using ElementStore = void (*)(Runtime&, FastAssignment const&);
 
 // The number of an element's subscripts that are not constants as a template argument.
 template <typename Pick>
-ElementStore for_vars(DecodedElement const& e, Pick pick) {
+auto for_vars(DecodedElement const& e, Pick pick) {
     switch (e.vars) {
     case 0: return pick.template operator()<0>();
     case 1: return pick.template operator()<1>();
@@ -437,6 +446,48 @@ struct StoreRecord {
     static constexpr RecordHandler value = store_record<Source, Target>;
 };
 
+// The last record of a plan's own copy of its block for an element target that no block of
+// its own computes subscripts for: the store from left.at (a plain kind) into the element
+// `right` names, by typed_element_store's rules, leaving runpoint after the statement.
+template <OperandKind Source, uint8_t Target, int Vars>
+void element_store_record(Runtime& rt, DecodedRecord const& rec) {
+    // An element of constant subscripts away from its kept place (a DIM ran) goes the way
+    // of any shape, which takes the place again: a call here would cost every store a frame.
+    if constexpr (Vars == 0) {
+        if (rec.right.element->epoch != rt.array_epoch) [[unlikely]]
+            return element_store_record<Source, Target, -1>(rt, rec);
+    }
+    auto const v = plain_source<Source>(rec.left.at);
+    uint32_t const at = element_offset_of<Vars>(rt, *rec.right.element);
+    rt.runpoint = rec.left.after;
+    Stored<Target> const value = stored_from<Target>(v);
+    std::memcpy(&rt.freespace[at], &value, sizeof value);
+}
+
+// That record for the plan, or null when its store takes more (the target's own block, a
+// source that is no plain operand, a target that is no element).
+RecordHandler element_store_record_of(FastAssignment const& a) {
+    if (a.target_operand.kind != OperandKind::element || a.target_block != nullptr) return nullptr;
+    auto const from = [&]<OperandKind Source>() -> RecordHandler {
+        auto const into = [&]<uint8_t Target>() {
+            return for_vars(*a.target_operand.element,
+                            []<int Vars>() -> RecordHandler { return element_store_record<Source, Target, Vars>; });
+        };
+        switch (a.target_tag) {
+        case tag::int_elem: return into.template operator()<tag::int_elem>();
+        case tag::long_elem: return into.template operator()<tag::long_elem>();
+        default: return into.template operator()<tag::single_elem>();
+        }
+    };
+    switch (a.source_kind) {
+    case OperandKind::int16: return from.template operator()<OperandKind::int16>();
+    case OperandKind::single: return from.template operator()<OperandKind::single>();
+    case OperandKind::int32: return from.template operator()<OperandKind::int32>();
+    case OperandKind::real: return from.template operator()<OperandKind::real>();
+    default: return nullptr;
+    }
+}
+
 // Copies the block's records for the plan, with the store as the last one.
 void take_own_records(FastAssignment& a) {
     a.records = copy_of_records(*a.block);
@@ -447,8 +498,24 @@ void take_own_records(FastAssignment& a) {
     last.out = a.target;
 }
 
+// After a block, a plain source's store into an element is the last of the plan's own
+// records.
+void take_own_records_with_element_store(FastAssignment& a, RecordHandler store) {
+    a.records = copy_of_records(*a.block);
+    DecodedRecord& last = a.records[a.block->count];
+    last.run = store;
+    last.left.at = a.source;
+    last.left.after = a.end;
+    last.right = a.target_operand;
+}
+
 void choose_assignment_runner(FastAssignment& a) {
     bool const with_block = a.block != nullptr;
+    if (RecordHandler const store = with_block ? element_store_record_of(a) : nullptr) {
+        take_own_records_with_element_store(a, store);
+        a.run = run_own_records;
+        return;
+    }
     if (a.store != nullptr) {
         a.run = with_block ? run_assignment_with_block : run_assignment;
         return;

@@ -1,4 +1,10 @@
 // GOTO, IF, GOSUB, RETURN, FOR, NEXT and the DATA machinery (DATA, READ, RESTORE).
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "core/interp/attention.h"
 #include "core/interp/code_stream.h"
 #include "core/interp/decoded/decoded_run.h"
@@ -161,6 +167,181 @@ void op_return(Runtime& rt, uint8_t) {
     rt.runpoint = checked_target(rt, static_cast<uint16_t>(entry));
 }
 
+// NEXT as the interpreter loop runs it (run_next), with runpoint still on the opcode: the
+// loop variable is stepped through what its FOR took (take_counter).
+namespace {
+
+// The rare ends of the fast NEXT, out of line so that the fast path needs no stack frame.
+// The body's poll point fired: the interpreter loop runs the body once the poll is done,
+// and the count its own poll point takes for the body is given back beforehand.
+[[gnu::noinline]] void poll_then_continue(Runtime& rt, uint16_t foryes) {
+    rt.runpoint = foryes;
+    poll_between_statements(rt);
+    ++rt.poll_countdown;
+}
+
+[[gnu::noinline]] void next_by_opcode(Runtime& rt) {
+    ++rt.runpoint;
+    op_next(rt, op::NEXT);
+}
+
+// Back in the body, its first statement runs at once when it has its plan: what the
+// interpreter loop would do next, its poll point included, without going round it.
+inline void continue_fast(Runtime& rt, ForFrame const& f, bool ended) {
+    if (ended) {
+        rt.runpoint = f.forno;
+        close_loop(rt);
+    } else if (--rt.poll_countdown == 0) [[unlikely]] {
+        poll_then_continue(rt, f.foryes);
+    } else {
+        rt.runpoint = f.foryes;
+        if (StatementPlan const* body = rt.exprcache.statement_plan[f.foryes]) body->run(rt, *body);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A whole step of at most 32768 either way (every integer step, and singles such as 1 or
+// -2): an integer element then steps to a whole value that a single holds exactly, so the
+// rounding of the general rule changes nothing and NEXT can add in integers. (A long's
+// value needs a range check first, which costs what the floating rule does.)
+bool whole_step_of(ForFrame const& f, int32_t& out) {
+    double const step = f.step_value;
+    if (!(step >= -32768 && step <= 32768) || step != std::trunc(step)) return false;
+    out = static_cast<int32_t>(step);
+    return true;
+}
+
+// The limit with which the end test of a whole value n is the same as with the limit itself:
+// n is above L when it is above floor(L), below L when below ceil(L), and never either when
+// L is NaN. Clamped to 32 bits, which every n that NEXT compares in integers lies inside.
+int32_t whole_limit_of(ForFrame const& f) {
+    double const limit = f.limit_value;
+    if (limit != limit) return step_negative(f) ? INT32_MIN : INT32_MAX;
+    double const edge = step_negative(f) ? std::ceil(limit) : std::floor(limit);
+    return edge <= INT32_MIN ? INT32_MIN : edge >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(edge);
+}
+
+// The same for an integer variable's 16-bit counter: false when every 16-bit value is past
+// the limit (each NEXT would end the loop), which no 16-bit limit can say.
+bool integer_limit_of(ForFrame const& f, int16_t& out) {
+    int32_t const limit = whole_limit_of(f);
+    if (step_negative(f) ? limit > INT16_MAX : limit < INT16_MIN) return false;
+    out = static_cast<int16_t>(std::clamp<int32_t>(limit, INT16_MIN, INT16_MAX));
+    return true;
+}
+
+// Where a decoded loop variable lies: a long variable's storage (Vars: variable), or an
+// element's place in the array storage, found by the reader for its Vars subscripts that are
+// not constants (0, 1, 2; -1: any number): with none, the place kept until the next DIM.
+constexpr int variable = -2;
+
+template <int Vars>
+[[gnu::always_inline]] inline uint8_t* counter_place(Runtime& rt, DecodedOperand const& c) {
+    if constexpr (Vars == variable) return static_cast<uint8_t*>(const_cast<void*>(c.at));
+    else return rt.freespace.data() + element_offset_of<Vars>(rt, *c.element);
+}
+
+// The decoded loop variable stepped by next_general's rule for these kinds: its value
+// rounded to single, the step added and rounded again, stored as putdata stores it, the end
+// test made with the single value; for an integer element with a whole step (Whole) the
+// same in integers. An element is located once; its subscripts raise their errors
+// where the byte path's read of the variable raises them.
+template <uint8_t Tag, int Vars, bool Whole>
+void next_counter(Runtime& rt, ForFrame const& f) {
+    // An element of constant subscripts away from its kept place (a DIM ran) goes the way
+    // of any shape, which takes the place again: a call here would cost every NEXT a frame.
+    if constexpr (Vars == 0) {
+        if (f.decoded_counter->element->epoch != rt.array_epoch) [[unlikely]]
+            return next_counter<Tag, -1, Whole>(rt, f);
+    }
+    uint8_t* const p = counter_place<Vars>(rt, *f.decoded_counter);
+    bool const down = step_negative(f);
+    float updated;
+    if constexpr (Tag == tag::int_elem) {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        if constexpr (Whole) {
+            int32_t const n = v + f.whole_step;  // within 65536 of zero: exact as a single
+            v = static_cast<int16_t>(n);
+            std::memcpy(p, &v, 2);
+            continue_fast(rt, f, down ? n < f.whole_limit : n > f.whole_limit);
+            return;
+        }
+        updated = to_single(v + f.step_value);
+        v = to_int16(updated);
+        std::memcpy(p, &v, 2);
+    } else if constexpr (Tag == tag::single_elem) {
+        float v;
+        std::memcpy(&v, p, 4);
+        updated = to_single(v + f.step_value);
+        std::memcpy(p, &updated, 4);
+    } else {
+        static_assert(Tag == tag::long_var || Tag == tag::long_elem);
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        updated = to_single(to_single(v) + f.step_value);
+        int32_t const w = to_int32(updated);
+        std::memcpy(p, &w, 4);
+    }
+    continue_fast(rt, f, down ? updated < f.limit_value : updated > f.limit_value);
+}
+
+template <uint8_t Tag, bool Whole>
+auto next_counter_of(DecodedOperand const& c) {
+    switch (c.element->vars) {
+    case 0: return next_counter<Tag, 0, Whole>;
+    case 1: return next_counter<Tag, 1, Whole>;
+    case 2: return next_counter<Tag, 2, Whole>;
+    default: return next_counter<Tag, -1, Whole>;
+    }
+}
+
+auto next_counter_for(uint8_t t, DecodedOperand const& c, bool whole) {
+    switch (t) {
+    case tag::int_elem: return whole ? next_counter_of<tag::int_elem, true>(c) : next_counter_of<tag::int_elem, false>(c);
+    case tag::single_elem: return next_counter_of<tag::single_elem, false>(c);
+    case tag::long_elem: return next_counter_of<tag::long_elem, false>(c);
+    default: return next_counter<tag::long_var, variable, false>;
+    }
+}
+
+// Takes what the decoded NEXT needs: the step and limit as numbers, and the loop variable,
+// through a pointer for integer and single variables, decoded for the other kinds.
+void take_counter(Runtime& rt, ForFrame& f) {
+    f.step_value = f.forsteptype == 1 ? static_cast<double>(f.forstepi) : static_cast<double>(f.forstep);
+    f.limit_value = limit_of(f);
+    f.counter_generation = f.single_counter_generation = f.decoded_counter_generation = 0;
+    if (f.fortype == tag::int_var) {
+        if (f.forsteptype == 1 && f.fornumber < rt.runtimeintvars.size() && integer_limit_of(f, f.counter_limit)) {
+            f.counter = &rt.runtimeintvars[f.fornumber];
+            f.counter_generation = rt.exprcache.generation;
+        }
+        return;
+    }
+    if (f.fortype == tag::single_var) {
+        if (f.fornumber < rt.runtimedvars.size()) {
+            f.single_counter = &rt.runtimedvars[f.fornumber];
+            f.single_counter_generation = rt.exprcache.generation;
+        }
+        return;
+    }
+    bool const other_counter = f.fortype == tag::long_var || f.fortype == tag::int_elem ||
+                               f.fortype == tag::single_elem || f.fortype == tag::long_elem;
+    if (!other_counter || !rt.exprcache.decoding) return;
+    f.decoded_counter = rt.exprcache.for_counter(rt, static_cast<uint16_t>(f.forarraypt - 3));
+    if (f.decoded_counter == nullptr) return;
+    bool const whole = whole_step_of(f, f.whole_step);
+    f.whole_limit = whole_limit_of(f);
+    uint8_t const t = static_cast<uint8_t>(f.fortype);
+    f.next_counter = next_counter_for(t, *f.decoded_counter, whole);
+    f.decoded_counter_generation = rt.exprcache.generation;
+}
+
+}  // namespace
+
 void op_for(Runtime& rt, uint8_t opcode) {
     ForStack& s = *rt.fors;
     if (s.forindex + 1 >= ForStack::frames) fatal_error(rt, err::for_stack_full);
@@ -174,21 +355,8 @@ void op_for(Runtime& rt, uint8_t opcode) {
     f.fornumber = code::word(rt);
     f.integer_loop = f.fortype == tag::int_var && f.forsteptype == 1 && f.fortoptype == 1;
     f.single_loop = f.fortype == tag::single_var && f.forsteptype == 1;
-    f.counter_generation = f.single_counter_generation = f.decoded_counter_generation = 0;
-    if (f.integer_loop && f.fornumber < rt.runtimeintvars.size()) {
-        f.counter = &rt.runtimeintvars[f.fornumber];
-        f.counter_generation = rt.exprcache.generation;
-    } else if (f.single_loop && f.fornumber < rt.runtimedvars.size()) {
-        f.single_counter = &rt.runtimedvars[f.fornumber];
-        f.single_counter_generation = rt.exprcache.generation;
-    }
     f.forarraypt = rt.runpoint;
-    bool const other_counter = f.fortype == tag::long_var || f.fortype == tag::int_elem ||
-                               f.fortype == tag::single_elem || f.fortype == tag::long_elem;
-    if (other_counter && rt.exprcache.decoding) {
-        f.decoded_counter = rt.exprcache.for_counter(rt, static_cast<uint16_t>(f.forarraypt - 3));
-        if (f.decoded_counter != nullptr) f.decoded_counter_generation = rt.exprcache.generation;
-    }
+    take_counter(rt, f);
     putdata(rt, static_cast<uint8_t>(f.fortype), f.fornumber, start);
     f.forno = checked_target(rt, code::jump_target(rt));
     f.foryes = rt.runpoint;
@@ -260,102 +428,22 @@ void op_next(Runtime& rt, uint8_t) {
     continue_or_leave(rt, f, ended);
 }
 
-// NEXT as the interpreter loop runs it, with runpoint still on the opcode: the common
-// integer loop steps its variable through the pointer its FOR took.
-namespace {
-
-// The rare ends of the fast NEXT, out of line so that the fast path needs no stack frame.
-// The body's poll point fired: the interpreter loop runs the body once the poll is done,
-// and the count its own poll point takes for the body is given back beforehand.
-[[gnu::noinline]] void poll_then_continue(Runtime& rt, uint16_t foryes) {
-    rt.runpoint = foryes;
-    poll_between_statements(rt);
-    ++rt.poll_countdown;
-}
-
-[[gnu::noinline]] void next_by_opcode(Runtime& rt) {
-    ++rt.runpoint;
-    op_next(rt, op::NEXT);
-}
-
-// Back in the body, its first statement runs at once when it has its plan: what the
-// interpreter loop would do next, its poll point included, without going round it.
-inline void continue_fast(Runtime& rt, ForFrame const& f, bool ended) {
-    if (ended) {
-        rt.runpoint = f.forno;
-        close_loop(rt);
-    } else if (--rt.poll_countdown == 0) [[unlikely]] {
-        poll_then_continue(rt, f.foryes);
-    } else {
-        rt.runpoint = f.foryes;
-        if (StatementPlan const* body = rt.exprcache.statement_plan[f.foryes]) body->run(rt, *body);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// The decoded loop variable stepped by next_general's rule for these kinds: its value
-// rounded to single, the step added and rounded again, stored as putdata stores it. An
-// element is located once; its subscripts raise their errors where the byte path's read
-// of the variable raises them.
-bool step_decoded_counter(Runtime& rt, ForFrame const& f) {
-    DecodedOperand const& c = *f.decoded_counter;
-    double const step = f.forsteptype == 1 ? static_cast<double>(f.forstepi) : static_cast<double>(f.forstep);
-    if (c.kind == OperandKind::int32) {
-        auto& v = *static_cast<int32_t*>(const_cast<void*>(c.at));
-        float const updated = to_single(to_single(v) + step);
-        v = to_int32(updated);
-        return loop_ended(f, updated);
-    }
-    uint32_t const at = element_offset(rt, *c.element);
-    uint8_t* const p = rt.freespace.data() + at;
-    float updated;
-    switch (c.tag) {
-    case tag::int_elem:
-        updated = to_single(to_single(static_cast<int16_t>(p[0] | p[1] << 8)) + step);
-        write_int_element(rt, at, to_int16(updated));
-        break;
-    case tag::long_elem: {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        updated = to_single(to_single(v) + step);
-        write_long_element(rt, at, to_int32(updated));
-        break;
-    }
-    default: {
-        float v;
-        std::memcpy(&v, p, 4);
-        updated = to_single(v + step);
-        std::memcpy(p, &updated, 4);
-        break;
-    }
-    }
-    return loop_ended(f, updated);
-}
-
-// Out of line, so that the integer and single loops keep a NEXT with no stack frame.
-[[gnu::noinline]] void next_decoded_counter(Runtime& rt, ForFrame const& f) { continue_fast(rt, f, step_decoded_counter(rt, f)); }
-
-}  // namespace
-
 void run_next(Runtime& rt, StatementPlan const&) {
     ForStack& s = *rt.fors;
     ForFrame& f = s.frame[s.forindex];  // frame 0 (no loop open) never has a counter
     if (f.counter_generation == rt.exprcache.generation) [[likely]] {
         int16_t const v = static_cast<int16_t>(static_cast<uint16_t>(*f.counter) + static_cast<uint16_t>(f.forstepi));
         *f.counter = v;
-        continue_fast(rt, f, f.forstepi < 0 ? v < f.fortopi : v > f.fortopi);
+        continue_fast(rt, f, f.forstepi < 0 ? v < f.counter_limit : v > f.counter_limit);
         return;
     }
     if (f.single_counter_generation == rt.exprcache.generation) {
-        float const v = static_cast<float>(*f.single_counter + static_cast<double>(f.forstepi));
+        float const v = static_cast<float>(*f.single_counter + f.step_value);
         *f.single_counter = v;
-        continue_fast(rt, f, loop_ended(f, v));
+        continue_fast(rt, f, step_negative(f) ? v < f.limit_value : v > f.limit_value);
         return;
     }
-    if (f.decoded_counter_generation == rt.exprcache.generation) next_decoded_counter(rt, f);
+    if (f.decoded_counter_generation == rt.exprcache.generation) f.next_counter(rt, f);
     else next_by_opcode(rt);
 }
 

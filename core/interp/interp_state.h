@@ -10,8 +10,9 @@
 #include "core/interp/decoded/expression_cache.h"
 #include "core/store/values.h"
 
-// One open FOR loop. Frames live in a ForStack that belongs to one execute activation.
-struct ForFrame {
+// One open FOR loop. Frames live in a ForStack that belongs to one execute activation. A
+// frame's size is a power of two, so that NEXT finds the innermost one with a shift.
+struct alignas(128) ForFrame {
     int16_t fortype = 0;     // tag of the loop variable
     uint16_t fornumber = 0;  // its index
     uint16_t forarraypt = 0; // code offset of its subscript list
@@ -23,17 +24,26 @@ struct ForFrame {
     int16_t forsteptype = 0; // 1: the step is the integer forstepi
     bool integer_loop = false;  // integer variable, integer step and integer limit
     bool single_loop = false;   // single variable with an integer step
-    // The loop variable of an integer or single loop, valid while the plans of the program
-    // that ran the FOR are (ExpressionCache::generation): NEXT then steps it without looking
-    // it up.
-    int16_t* counter = nullptr;  // integer_loop
+    // What the decoded NEXT adds and compares with, taken once by FOR: the step as a number
+    // (the integer step converted, or the single one) and the limit as the end test reads it.
+    double step_value = 0;
+    double limit_value = 0;
+    // The loop variable of an integer loop (an integer variable with an integer step) or a
+    // single loop (a single variable), valid while the plans of the program that ran the FOR
+    // are (ExpressionCache::generation): NEXT then steps it without looking it up.
+    int16_t* counter = nullptr;
+    int16_t counter_limit = 0;  // the integer limit the integer counter's end test is the same with
     uint32_t counter_generation = 0;
-    float* single_counter = nullptr;  // single_loop
+    float* single_counter = nullptr;
     uint32_t single_counter_generation = 0;
     // Every other numeric loop variable (a long variable, an element of any kind and shape)
-    // decoded once, valid while the plans are: NEXT steps it as next_general does, without
-    // the general reader.
+    // decoded once, valid while the plans are: NEXT runs next_counter, which steps it as
+    // next_general does (its kind and place fixed when FOR chose it), without the general
+    // reader.
     DecodedOperand const* decoded_counter = nullptr;
+    void (*next_counter)(Runtime&, ForFrame const&) = nullptr;
+    int32_t whole_step = 0;   // the step, when whole and small (NEXT then adds in integers)
+    int32_t whole_limit = 0;  // the limit as an integer whole values compare with the same way
     uint32_t decoded_counter_generation = 0;
     uint16_t foryes = 0;     // first statement of the body
     uint16_t forno = 0;      // just past the loop
