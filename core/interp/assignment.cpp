@@ -19,6 +19,7 @@
 #include "core/store/arrays.h"
 #include "core/store/nested_operand.h"
 #include "core/store/string_heap.h"
+#include "core/store/string_heap_short.h"
 #include "core/store/string_source.h"
 #include "core/store/values.h"
 
@@ -627,6 +628,14 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
 
 // ---- texts read in place into string variables and elements
 
+// The source of a text store: a string variable, temporary, literal or element.
+enum class TextSource : uint8_t { var, temp, literal, element };
+
+TextSource source_of(DecodedOperand const& o) {
+    if (o.kind == OperandKind::text_element) return TextSource::element;
+    return o.tag == tag::string_var ? TextSource::var : o.tag == tag::string_temp ? TextSource::temp : TextSource::literal;
+}
+
 // The source's text as getdata delivers it into the general assignment's text: a variable
 // or temporary with the 2048 cut, a literal, or an element (its descriptor at `at`) whole.
 void read_text_source(Runtime& rt, DecodedOperand const& o, uint32_t at, Text& text) {
@@ -644,28 +653,29 @@ void read_text_source(Runtime& rt, DecodedOperand const& o, uint32_t at, Text& t
 
 // The same for a text of up to 6 characters, into a word; false, with nothing read, for any
 // other text (read_text_source then reads it, with its errors).
+template <TextSource S>
 [[gnu::always_inline]] inline bool read_short_source(Runtime& rt, DecodedOperand const& o, uint32_t at, ShortText& s) {
-    if (o.kind == OperandKind::text_element)
+    if constexpr (S == TextSource::element)
         return static_cast<uint64_t>(at) + 6 <= rt.freespace.size() && read_short_text(rt, &rt.freespace[at], false, s);
-    switch (o.tag) {
-    case tag::string_var: return o.slot < rt.svindexmax && read_short_text(rt, &rt.svindex[6u * o.slot], false, s);
-    case tag::string_temp: return o.slot < rt.ssvindexmax && read_short_text(rt, &rt.ssvindex[6u * o.slot], true, s);
-    default: {
+    else if constexpr (S == TextSource::var)
+        return o.slot < rt.svindexmax && read_short_text(rt, &rt.svindex[6u * o.slot], false, s);
+    else if constexpr (S == TextSource::temp)
+        return o.slot < rt.ssvindexmax && read_short_text(rt, &rt.ssvindex[6u * o.slot], true, s);
+    else {
         rt.runpoint = o.after;  // where getdata raises a bad literal
         uint8_t const* const chars = literal_text(rt, o.slot, s.len);
         if (s.len > 6) return false;
         std::memcpy(reinterpret_cast<uint8_t*>(&s.word) + 2, chars, s.len);
         return true;
     }
-    }
 }
 
-// The store into the target, after its block: an element's descriptor is located first.
-// `Source` a Text or a ShortText.
-template <typename Source>
+// The store into the target (an element when `Element`), after its block: an element's
+// descriptor is located first. `Source` a Text or a ShortText.
+template <bool Element, typename Source>
 [[gnu::always_inline]] inline void store_text_target(Runtime& rt, TextAssignment const& a, Source const& text) {
     if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
-    if (a.target.kind == OperandKind::text_element) {
+    if constexpr (Element) {
         uint32_t const at = element_offset(rt, *a.target.element);
         rt.runpoint = a.end;
         if constexpr (std::is_same_v<Source, ShortText>) putastring(rt, at, text);
@@ -679,24 +689,36 @@ template <typename Source>
 
 // A longer source: read into a text of the statement's own, as the general assignment reads
 // it (the target's block may run string functions, which fill the interpreter's work texts).
+template <bool Element>
 [[gnu::noinline]] void store_long_text(Runtime& rt, TextAssignment const& a, uint32_t at) {
     Text text;
     read_text_source(rt, a.source, at, text);
-    store_text_target(rt, a, text);
+    store_text_target<Element>(rt, a, text);
 }
 
 // The source's element is located once, and a short text is read into a word instead of a
 // text: the store then reads its characters from there.
+template <TextSource S, bool Element>
 void run_text_assignment(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<TextAssignment const&>(plan);
     if (a.block != nullptr) run_decoded_block(rt, *a.block);
-    uint32_t const at = a.source.kind == OperandKind::text_element ? element_offset(rt, *a.source.element) : 0;
+    uint32_t const at = S == TextSource::element ? element_offset(rt, *a.source.element) : 0;
     ShortText s;
-    if (!read_short_source(rt, a.source, at, s)) [[unlikely]] {
-        store_long_text(rt, a, at);
+    if (!read_short_source<S>(rt, a.source, at, s)) [[unlikely]] {
+        store_long_text<Element>(rt, a, at);
         return;
     }
-    store_text_target(rt, a, s);
+    store_text_target<Element>(rt, a, s);
+}
+
+template <bool Element>
+PlanRunner text_assignment_runner(TextSource s) {
+    switch (s) {
+    case TextSource::var: return run_text_assignment<TextSource::var, Element>;
+    case TextSource::temp: return run_text_assignment<TextSource::temp, Element>;
+    case TextSource::literal: return run_text_assignment<TextSource::literal, Element>;
+    default: return run_text_assignment<TextSource::element, Element>;
+    }
 }
 
 bool decode_text_assignment(Runtime& rt, uint16_t at, TextAssignment& out) {
@@ -708,7 +730,8 @@ bool decode_text_assignment(Runtime& rt, uint16_t at, TextAssignment& out) {
     // A temporary into a variable keeps its own store (putstring_from_temp).
     if (!element && out.source.tag == tag::string_temp) return false;
     out.end = p;
-    out.run = run_text_assignment;
+    TextSource const source = source_of(out.source);
+    out.run = element ? text_assignment_runner<true>(source) : text_assignment_runner<false>(source);
     return true;
 }
 

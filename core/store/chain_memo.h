@@ -48,13 +48,8 @@ inline void touch(StoreState& s, std::size_t b) {
     }
 }
 
-// The same, but for the owner `self`, whose memo the caller brings up to date at once.
-inline void touch_unless(StoreState& s, std::size_t b, uint32_t self) {
-    if (b < s.block_owner.size()) {
-        if (uint32_t const o = s.block_owner[b]; o != 0 && o != self) [[unlikely]]
-            drop(s, o);
-    }
-}
+// The owner whose memo claimed block b last, or 0; touch(b) drops its memo.
+inline uint32_t claimant(StoreState const& s, std::size_t b) { return b < s.block_owner.size() ? s.block_owner[b] : 0; }
 
 // The same for the blocks of one walk, which mostly belong to one owner: `dropped` is the
 // owner this walk has already dropped (0 at its start).

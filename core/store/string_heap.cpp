@@ -96,16 +96,6 @@ void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len)
     putstring_in_blocks(rt, number, d, chars, len);
 }
 
-void putstring(Runtime& rt, uint16_t number, ShortText const& text) {
-    uint8_t* d = string_var_descriptor(rt, number, 511);
-    if (rt.rewrite_in_place && text.len - 4 <= 2 && descriptor_length(d) - 4 <= 2 &&
-        store_short_over_block(rt, d, text.word, text.len, true, var_owner(number))) {
-        remember_one_block(rt, var_owner(number), d, desc_block(d), text.len, ++rt.memo_stamps);
-        return;
-    }
-    putstring(rt, number, text.chars(), text.len);
-}
-
 void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
     string_temp_descriptor(rt, temp, 515);  // the source is checked first
     uint8_t* d = string_var_descriptor(rt, number, 511);
@@ -155,14 +145,6 @@ void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t le
         store_short_over_block(rt, d, chars, len, false, 0))
         return;
     putastring_in_blocks(rt, d, chars, len);
-}
-
-void putastring(Runtime& rt, uint32_t thedata, ShortText const& text) {
-    uint8_t* d = element_descriptor(rt, thedata);
-    if (rt.rewrite_in_place && text.len - 4 <= 2 && descriptor_length(d) - 4 <= 2 &&
-        store_short_over_block(rt, d, text.word, text.len, false, 0))
-        return;
-    putastring_in_blocks(rt, d, text.chars(), text.len);
 }
 
 void erasestring(Runtime& rt, uint32_t block, uint32_t length) {

@@ -7,11 +7,10 @@
 // These are its entry points (string_heap.cpp). Its parts each keep one invariant, stated at
 // the top of their header: the block area (string_heap_blocks.h), rewriting a chain in place
 // (string_heap_in_place.h) and the stores through the chain memos (string_heap_memos.h,
-// with chain_memo.h). Anything else that writes the area's bytes goes through
+// with chain_memo.h); string_heap_short.h has the short-text stores inline for the decoded
+// text stores. Anything else that writes the area's bytes goes through
 // StringAreaWriter (string_area.h), which forgets the memos.
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "core/runtime.h"
 #include "core/store/chain_memo.h"
@@ -19,18 +18,7 @@
 
 struct Text;
 
-// A text of up to 6 characters as a read delivers it, kept in a word outside the string text
-// area: its characters are bytes 2 to 7 of `word` in memory order, where a block holds them.
-struct ShortText {
-    uint64_t word = 0;
-    uint32_t len = 0;
-    [[nodiscard]] uint8_t const* chars() const { return reinterpret_cast<uint8_t const*>(&word) + 2; }
-};
-
 void putstring(Runtime& rt, uint16_t number, uint8_t const* chars, uint32_t len);
-// putstring and putastring of a short text, which lies outside the area.
-void putstring(Runtime& rt, uint16_t number, ShortText const& text);
-void putastring(Runtime& rt, uint32_t thedata, ShortText const& text);
 // The text of string temporary `temp` (read as getdata reads it) into string variable number.
 void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp);
 void putastring(Runtime& rt, uint32_t thedata, uint8_t const* chars, uint32_t len);
@@ -49,27 +37,6 @@ void concatenate_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint
 // string text area).
 void concatenate_char_onto_variable(Runtime& rt, uint16_t number, uint16_t temp, uint16_t right_slot, uint8_t const* chars,
                                     uint16_t store_at);
-
-// The text of the string variable, temporary (`temp`) or element with descriptor d, read as
-// its reader reads it, when it has at most 6 characters and its block lies in the area;
-// false, with nothing read, for any other text (its reader then reads it, with its errors).
-[[gnu::always_inline]] inline bool read_short_text(Runtime const& rt, uint8_t const* d, bool temp, ShortText& out) {
-    uint32_t const len = descriptor_length(d);
-    if (len > 6) return false;
-    out.len = len;
-    if (len <= 3 && !temp) {
-        uint8_t* const w = reinterpret_cast<uint8_t*>(&out.word);
-        w[2] = d[3];
-        w[3] = d[4];
-        w[4] = d[5];
-        return true;
-    }
-    if (len == 0) return true;  // an empty temporary's block is not read
-    std::size_t const b = static_cast<std::size_t>(d[4] << 8 | d[5]);
-    if (b >= rt.svdata.size() / 8) return false;
-    std::memcpy(&out.word, rt.svdata.data() + 8 * b, 8);
-    return true;
-}
 
 // Reading texts in place. The string variable and temporary readers apply the 2048 cut.
 void read_string_var(Runtime& rt, uint16_t number, Text& out, unsigned bad_number_error);

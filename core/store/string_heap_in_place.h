@@ -101,7 +101,9 @@ bool store_over_old_chain(Runtime& rt, uint8_t* d, OldChain const& c, uint32_t s
     if (to_end && (old & link_mask) != link_mask) [[unlikely]]  // the end mark: both link bytes 0xFF
         return false;
     if (!taken_up_to(rt, std::min(rt.firstemptyblock, b), b)) return false;
-    chain_memo::touch_unless(rt, b, self);  // the release walks b
+    // The release walks b: the memo that claimed it goes, unless it is the caller's.
+    if (uint32_t const o = chain_memo::claimant(rt, b); o != 0 && o != self) [[unlikely]]
+        chain_memo::drop(rt, o);
     rt.temp_chain_end.temp = TempChainEnd::none;
     set_desc_length(d, len);
     d[3] = 0;  // bytes 4-5 name b already
