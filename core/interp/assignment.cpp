@@ -628,11 +628,12 @@ bool decode_string_assignment(Runtime& rt, uint16_t at, StringAssignment& out) {
 
 // ---- texts read in place into string variables and elements
 
-// The source of a text store: a string variable, temporary, literal or element.
-enum class TextSource : uint8_t { var, temp, literal, element };
+// The source of a text store: a string variable, temporary, literal or element (element_one:
+// of one subscript that is not a constant, whose place is found inline).
+enum class TextSource : uint8_t { var, temp, literal, element, element_one };
 
 TextSource source_of(DecodedOperand const& o) {
-    if (o.kind == OperandKind::text_element) return TextSource::element;
+    if (o.kind == OperandKind::text_element) return o.element->vars == 1 ? TextSource::element_one : TextSource::element;
     return o.tag == tag::string_var ? TextSource::var : o.tag == tag::string_temp ? TextSource::temp : TextSource::literal;
 }
 
@@ -655,7 +656,7 @@ void read_text_source(Runtime& rt, DecodedOperand const& o, uint32_t at, Text& t
 // other text (read_text_source then reads it, with its errors).
 template <TextSource S>
 [[gnu::always_inline]] inline bool read_short_source(Runtime& rt, DecodedOperand const& o, uint32_t at, ShortText& s) {
-    if constexpr (S == TextSource::element)
+    if constexpr (S == TextSource::element || S == TextSource::element_one)
         return static_cast<uint64_t>(at) + 6 <= rt.freespace.size() && read_short_text(rt, &rt.freespace[at], false, s);
     else if constexpr (S == TextSource::var)
         return o.slot < rt.svindexmax && read_short_text(rt, &rt.svindex[6u * o.slot], false, s);
@@ -670,13 +671,24 @@ template <TextSource S>
     }
 }
 
-// The store into the target (an element when `Element`), after its block: an element's
-// descriptor is located first. `Source` a Text or a ShortText.
-template <bool Element, typename Source>
+// Where an element operand lies: of one subscript that is not a constant inline (`One`).
+template <bool One>
+[[gnu::always_inline]] inline uint32_t text_element_at(Runtime& rt, DecodedOperand const& o) {
+    if constexpr (One) return element_offset_of<1>(rt, *o.element);
+    else return element_offset(rt, *o.element);
+}
+
+// The target of a text store: a string variable, or an element of one subscript that is not
+// a constant, or of any shape.
+enum class TextTarget : uint8_t { var, element_one, element };
+
+// The store into the target, after its block: an element's descriptor is located first.
+// `Source` a Text or a ShortText.
+template <TextTarget T, typename Source>
 [[gnu::always_inline]] inline void store_text_target(Runtime& rt, TextAssignment const& a, Source const& text) {
     if (a.target_block != nullptr) run_decoded_block(rt, *a.target_block);
-    if constexpr (Element) {
-        uint32_t const at = element_offset(rt, *a.target.element);
+    if constexpr (T != TextTarget::var) {
+        uint32_t const at = text_element_at<T == TextTarget::element_one>(rt, a.target);
         rt.runpoint = a.end;
         if constexpr (std::is_same_v<Source, ShortText>) putastring(rt, at, text);
         else putastring(rt, at, text.chars, text.len);
@@ -689,35 +701,38 @@ template <bool Element, typename Source>
 
 // A longer source: read into a text of the statement's own, as the general assignment reads
 // it (the target's block may run string functions, which fill the interpreter's work texts).
-template <bool Element>
+template <TextTarget T>
 [[gnu::noinline]] void store_long_text(Runtime& rt, TextAssignment const& a, uint32_t at) {
     Text text;
     read_text_source(rt, a.source, at, text);
-    store_text_target<Element>(rt, a, text);
+    store_text_target<T>(rt, a, text);
 }
 
 // The source's element is located once, and a short text is read into a word instead of a
 // text: the store then reads its characters from there.
-template <TextSource S, bool Element>
+template <TextSource S, TextTarget T>
 void run_text_assignment(Runtime& rt, StatementPlan const& plan) {
     auto const& a = static_cast<TextAssignment const&>(plan);
     if (a.block != nullptr) run_decoded_block(rt, *a.block);
-    uint32_t const at = S == TextSource::element ? element_offset(rt, *a.source.element) : 0;
+    uint32_t at = 0;
+    if constexpr (S == TextSource::element || S == TextSource::element_one)
+        at = text_element_at<S == TextSource::element_one>(rt, a.source);
     ShortText s;
     if (!read_short_source<S>(rt, a.source, at, s)) [[unlikely]] {
-        store_long_text<Element>(rt, a, at);
+        store_long_text<T>(rt, a, at);
         return;
     }
-    store_text_target<Element>(rt, a, s);
+    store_text_target<T>(rt, a, s);
 }
 
-template <bool Element>
+template <TextTarget T>
 PlanRunner text_assignment_runner(TextSource s) {
     switch (s) {
-    case TextSource::var: return run_text_assignment<TextSource::var, Element>;
-    case TextSource::temp: return run_text_assignment<TextSource::temp, Element>;
-    case TextSource::literal: return run_text_assignment<TextSource::literal, Element>;
-    default: return run_text_assignment<TextSource::element, Element>;
+    case TextSource::var: return run_text_assignment<TextSource::var, T>;
+    case TextSource::temp: return run_text_assignment<TextSource::temp, T>;
+    case TextSource::literal: return run_text_assignment<TextSource::literal, T>;
+    case TextSource::element_one: return run_text_assignment<TextSource::element_one, T>;
+    default: return run_text_assignment<TextSource::element, T>;
     }
 }
 
@@ -731,7 +746,9 @@ bool decode_text_assignment(Runtime& rt, uint16_t at, TextAssignment& out) {
     if (!element && out.source.tag == tag::string_temp) return false;
     out.end = p;
     TextSource const source = source_of(out.source);
-    out.run = element ? text_assignment_runner<true>(source) : text_assignment_runner<false>(source);
+    if (!element) out.run = text_assignment_runner<TextTarget::var>(source);
+    else if (out.target.element->vars == 1) out.run = text_assignment_runner<TextTarget::element_one>(source);
+    else out.run = text_assignment_runner<TextTarget::element>(source);
     return true;
 }
 

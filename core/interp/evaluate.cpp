@@ -732,10 +732,12 @@ void chr_concatenation_onto_variable(Runtime& rt, DecodedRecord const& rec) {
 }
 
 // The operands of a text comparison record, told apart when it is decoded.
-enum class TextSide : uint8_t { var, temp, literal, element };
+// element_one: an element of one subscript that is not a constant, whose place is found
+// inline; element: of any other shape.
+enum class TextSide : uint8_t { var, temp, literal, element, element_one };
 
 TextSide side_of(DecodedOperand const& o) {
-    if (o.kind == OperandKind::text_element) return TextSide::element;
+    if (o.kind == OperandKind::text_element) return o.element->vars == 1 ? TextSide::element_one : TextSide::element;
     return o.tag == tag::string_var ? TextSide::var : o.tag == tag::string_temp ? TextSide::temp : TextSide::literal;
 }
 
@@ -748,6 +750,7 @@ constexpr uint8_t tag_of_side = S == TextSide::var ? tag::string_var : S == Text
 template <TextSide S>
 [[gnu::always_inline]] inline uint32_t element_at(Runtime& rt, DecodedOperand const& o) {
     if constexpr (S == TextSide::element) return element_offset(rt, *o.element);
+    else if constexpr (S == TextSide::element_one) return element_offset_of<1>(rt, *o.element);
     else return 0;
 }
 
@@ -784,6 +787,7 @@ RecordHandler text_comparison_for(TextSide r) {
     case TextSide::var: return text_comparison_record<L, TextSide::var>;
     case TextSide::temp: return text_comparison_record<L, TextSide::temp>;
     case TextSide::literal: return text_comparison_record<L, TextSide::literal>;
+    case TextSide::element_one: return text_comparison_record<L, TextSide::element_one>;
     default: return text_comparison_record<L, TextSide::element>;
     }
 }
@@ -799,6 +803,7 @@ void choose_text_comparison(Runtime& rt, DecodedRecord& rec) {
     case TextSide::var: rec.run = text_comparison_for<TextSide::var>(r); break;
     case TextSide::temp: rec.run = text_comparison_for<TextSide::temp>(r); break;
     case TextSide::literal: rec.run = text_comparison_for<TextSide::literal>(r); break;
+    case TextSide::element_one: rec.run = text_comparison_for<TextSide::element_one>(r); break;
     default: rec.run = text_comparison_for<TextSide::element>(r); break;
     }
 }
