@@ -163,8 +163,8 @@ void store_record(Runtime& rt, DecodedRecord const& rec) {
 
 // Sources that are elements or functions, and element targets: the same store rules as
 // store_integer and store_other. The source is read before the records of the target's
-// block run, as on the byte path.
-void element_store(Runtime& rt, FastAssignment const& a) {
+// block run, as on the byte path. Out of line: it is also the slow way of the typed stores.
+[[gnu::noinline]] void element_store(Runtime& rt, FastAssignment const& a) {
     bool const from_integer = integer_source(a.source_operand);
     double const d = decoded_value(rt, a.source_operand);
     int16_t const i = from_integer ? static_cast<int16_t>(d) : 0;
@@ -215,14 +215,42 @@ template <uint8_t Target, typename Value>
     else return stored<Target>(integer_element, integer_element ? static_cast<int16_t>(v) : int16_t{0}, v);
 }
 
+// The place of an element of Vars subscripts that are not constants; false when one of no
+// such subscripts (its place fixed until the next DIM) is not found at once. The others
+// find their place the slow way where the quick one fails: their subscripts may call.
+template <int Vars>
+[[gnu::always_inline]] inline bool place_of(Runtime& rt, DecodedElement const& e, uint32_t& at) {
+    if constexpr (Vars == 0) {
+        return quick_offset<0>(rt, e, at);
+    } else {
+        at = element_offset_of<Vars>(rt, e);
+        return true;
+    }
+}
+
+// An element source or target not found at once (place_of) sends the whole store to
+// element_store, which reads the source again (a plain operand or an element: reading it
+// changes nothing) and finds the elements the slow way, with their errors; the quick way of
+// a store between fixed places and variables then calls nothing.
 template <OperandKind Source, uint8_t SourceTag, int SourceVars, uint8_t Target, int TargetVars>
 void typed_element_store(Runtime& rt, FastAssignment const& a) {
-    auto const v = source_number<Source, SourceTag, SourceVars>(rt, a);
+    using Value = decltype(source_number<Source, SourceTag, SourceVars>(rt, a));
+    Value v;
+    if constexpr (Source == OperandKind::element && SourceVars >= 0) {
+        uint32_t at;
+        if (!place_of<SourceVars>(rt, *a.source_operand.element, at)) [[unlikely]]
+            return element_store(rt, a);
+        v = element_at<SourceTag>(rt.freespace.data() + at, SourceTag);
+    } else {
+        v = source_number<Source, SourceTag, SourceVars>(rt, a);
+    }
     bool const integer_element = a.source_operand.tag == tag::int_elem;
     if constexpr (Target == tag::int_var || Target == tag::single_var || Target == tag::long_var) {
         *static_cast<Stored<Target>*>(a.target) = stored_from<Target>(v, integer_element);
     } else {
-        uint32_t const at = element_offset_of<TargetVars>(rt, *a.target_operand.element);
+        uint32_t at;
+        if (!place_of<TargetVars>(rt, *a.target_operand.element, at)) [[unlikely]]
+            return element_store(rt, a);
         rt.runpoint = a.end;  // a target read by the byte path leaves it past its operand
         Stored<Target> const stored_value = stored_from<Target>(v, integer_element);
         std::memcpy(&rt.freespace[at], &stored_value, sizeof stored_value);

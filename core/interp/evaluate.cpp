@@ -365,6 +365,48 @@ template <typename T, Access A>
     else return decoded_value(rt, o);
 }
 
+// An element of a fixed place (no subscripts but constants).
+constexpr bool fixed(Access a) { return shaped(a) && shape_vars(a) == 0; }
+
+// An element of a fixed shape read by the slow way: as an element of any shape.
+constexpr Access slow(Access a) { return shaped(a) ? Access::element : a; }
+
+template <typename T, Access A>
+[[gnu::always_inline]] inline bool quick_operand(Runtime& rt, DecodedOperand const& o, T& v) {
+    if constexpr (shaped(A)) {
+        uint32_t at;
+        if (!quick_offset<shape_vars(A)>(rt, *o.element, at)) return false;
+        v = static_cast<T>(element_at<shape_tag(A)>(rt.freespace.data() + at, shape_tag(A)));
+    } else {
+        v = operand_value<T, A>(rt, o);
+    }
+    return true;
+}
+
+// Reads both operands, left first. With an element of a fixed place among them and no
+// operand but plain ones and such elements, false when an element is not found at once: the
+// record is then run again by its handler for slow(L), slow(R), which reads the elements
+// the general way with their errors (reading plain operands and elements twice changes
+// nothing), and the quick way calls nothing. Elements with subscripts that change keep
+// their slow way inline: a subscript that is an element calls its reader anyway.
+template <typename T, Access L, Access R>
+[[gnu::always_inline]] inline bool read_operands(Runtime& rt, DecodedRecord const& rec, T& l, T& r) {
+    constexpr bool quick = (shaped(L) || shaped(R)) && (L == Access::plain || fixed(L)) && (R == Access::plain || fixed(R));
+    if constexpr (quick) {
+        return quick_operand<T, L>(rt, rec.left, l) && quick_operand<T, R>(rt, rec.right, r);
+    } else {
+        l = operand_value<T, L>(rt, rec.left);
+        r = operand_value<T, R>(rt, rec.right);
+        return true;
+    }
+}
+
+// A handler called where flatten would inline it: the slow way of a record stays a call.
+template <RecordHandler H>
+[[gnu::noinline]] void out_of_line(Runtime& rt, DecodedRecord const& rec) {
+    H(rt, rec);
+}
+
 // The handlers below are many small instantiations in one file, where the compiler's budget
 // for inlining runs out before it reaches them all: flatten makes every one read its
 // operands inline (the calls marked noinline stay calls).
@@ -372,8 +414,9 @@ template <typename T, Access A>
 // Integer mode, and floating-mode comparisons and integer-result + - *.
 template <uint8_t Op, typename T, Access L = Access::plain, Access R = Access::plain>
 [[gnu::flatten]] void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
-    T l = operand_value<T, L>(rt, rec.left);
-    T r = operand_value<T, R>(rt, rec.right);
+    T l, r;
+    if (!read_operands<T, L, R>(rt, rec, l, r)) [[unlikely]]
+        return out_of_line<plain_int_record<Op, T, slow(L), slow(R)>>(rt, rec);
     if constexpr (std::is_same_v<T, int16_t>) {
         *static_cast<int16_t*>(rec.out) = int_op<Op>(l, r);
     } else if constexpr (Op == op_add || Op == op_sub || Op == op_mul) {
@@ -389,8 +432,9 @@ template <uint8_t Op, typename T, Access L = Access::plain, Access R = Access::p
 // Floating mode with a double result.
 template <uint8_t Op, Access L, Access R>
 [[gnu::flatten]] void plain_double_record(Runtime& rt, DecodedRecord const& rec) {
-    double l = operand_value<double, L>(rt, rec.left);
-    double r = operand_value<double, R>(rt, rec.right);
+    double l, r;
+    if (!read_operands<double, L, R>(rt, rec, l, r)) [[unlikely]]
+        return out_of_line<plain_double_record<Op, slow(L), slow(R)>>(rt, rec);
     *static_cast<double*>(rec.out) = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
     run_following(rt, rec);
 }
@@ -497,8 +541,10 @@ bool plain_kind(OperandKind k) { return k < OperandKind::element; }
 
 template <Access L, Access R>
 [[gnu::flatten]] void quotient_record(Runtime& rt, DecodedRecord const& rec) {
-    double const l = operand_value<double, L>(rt, rec.left);
-    store_quotient(rt, rec, l, operand_value<double, R>(rt, rec.right));
+    double l, r;
+    if (!read_operands<double, L, R>(rt, rec, l, r)) [[unlikely]]
+        return out_of_line<quotient_record<slow(L), slow(R)>>(rt, rec);
+    store_quotient(rt, rec, l, r);
 }
 
 template <Access L, Access R>

@@ -112,6 +112,27 @@ template <int Vars>
     return element_offset_of_any_shape(rt, e);
 }
 
+// The place of an element of Vars (0, 1 or 2) subscripts that are not constants when it is
+// found at once, with its geometry kept and every subscript inside its bound; false when it
+// is not, and the caller reads the element again the slow way (element_offset), which
+// raises the errors. Reading an element changes nothing, so a second reading is as good as
+// the first. With no slow call of its own, a handler that reads through it and leaves by a
+// tail call keeps no registers on its quick way.
+template <int Vars>
+[[gnu::always_inline]] inline bool quick_offset(Runtime& rt, DecodedElement const& e, uint32_t& at) {
+    static_assert(Vars >= 0 && Vars <= 2);
+    if (e.epoch != rt.array_epoch) [[unlikely]]
+        return false;
+    at = e.first;
+    for (int k = 0; k < Vars; ++k) {
+        int32_t const s = subscript_of(rt, e.subs[k]);
+        if (static_cast<uint32_t>(s) > e.upper[k]) [[unlikely]]
+            return false;
+        at += static_cast<uint32_t>(s) * e.stride[k];
+    }
+    return true;
+}
+
 // The same for an element whose shape is not fixed where it is read.
 inline uint32_t element_offset(Runtime& rt, DecodedElement const& e) {
     switch (e.vars) {

@@ -344,6 +344,46 @@ TEST(Evaluator, DecodedElementsFollowADimThatMovesOrResizesTheirArray) {
     EXPECT_EQ(reading(3), 4.5f);
 }
 
+TEST(Evaluator, DecodedRecordsOfElementsOfConstantSubscriptsFollowADim) {
+    // An element whose subscripts are all constants has its place fixed until the next DIM:
+    // integer and floating records read %a0(#2, #3) on every pass, the second pass after a
+    // DIM that gives the array a fresh, zeroed area; a last DIM leaves (2, 3) outside it.
+    InProcess p;
+    ASSERT_EQ(p.run_listing(".vars int=5 single=5\n"
+                            "  DIM %a1, {: #5}\n"
+                            "  DIM !a2, {: #5}\n"
+                            "  DIM %a0, {: #4}, {: #4}\n"
+                            "  FOR #1, #3, #1, %1, done\n"
+                            "  LET {(* i 0 %1 #7) : t%0}, %a0(#2, #3)\n"
+                            "  IF {(= i 0 %1 #2) : t%0}, read\n"
+                            "  DIM %a0, {: #6}, {: #6}\n"
+                            "read:\n"
+                            "  LET {(+ i 0 %a0(#2, #3) #1) : t%0}, %a1(%1)\n"
+                            "  LET {(* f 0 %a0(#2, #3) #!0.5) : t#0}, !a2(%1)\n"
+                            "  NEXT\ndone:\n"
+                            "  DIM %a0, {: #1}, {: #4}\n"
+                            "  LET {(+ f 0 %a0(#2, #3) #1) : t#0}, !1\n"
+                            "  END\n"),
+              RunEnd::run_error);
+    EXPECT_EQ(p.number, 531u);
+    auto integer = [&](int pass) {
+        int16_t v;
+        std::memcpy(&v, &p.rt.freespace[p.rt.arrayindex[1].apointer + 3 + 2 * pass], 2);
+        return v;
+    };
+    auto single = [&](int pass) {
+        float f;
+        std::memcpy(&f, &p.rt.freespace[p.rt.arrayindex[2].apointer + 3 + 4 * pass], 4);
+        return f;
+    };
+    EXPECT_EQ(integer(1), 8);
+    EXPECT_EQ(integer(2), 1);  // the new area, not the old one
+    EXPECT_EQ(integer(3), 22);
+    EXPECT_EQ(single(1), 3.5f);
+    EXPECT_EQ(single(2), 0.0f);
+    EXPECT_EQ(single(3), 10.5f);
+}
+
 }  // namespace
 
 namespace {
