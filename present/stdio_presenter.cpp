@@ -63,6 +63,13 @@ public:
         if (m_buffer.size() >= buffer_limit) write_out(true);
     }
 
+    // BEEP and PRINT CHR$(7) write the bell character to standard output, as DOS character
+    // output did: a terminal rings, and a redirected file holds the byte as it did under DOS.
+    void bell() override {
+        m_buffer.push_back('\a');
+        if (m_buffer.size() >= buffer_limit) write_out(true);
+    }
+
     // A slow producer (a progress line now and then) reaches a pipe soon, not at the end.
     void at_rest(TextScreen const&) override {
         if (m_buffer.empty()) return;

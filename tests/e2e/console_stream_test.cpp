@@ -39,12 +39,14 @@ TEST(ConsoleStream, OutputIsTextWithLineFeeds) {
                                "    PRINTSEMI \"a\\x1Db\\x07\\x0B\\x0C\\x1E\\x1F\\x1C\"\n"
                                "    PRINTCOMMA \"\\x82\\xC9\"\n"
                                "    PRINT {: #-5}\n"
+                               "    BEEP\n"
                                "    END\n",
                                "");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     // The exact-width line ends with one line feed, though the screen swallowed its line end;
-    // cursor codes write nothing; the zone blanks are real output.
-    EXPECT_EQ(run.out, "Hello\n" + std::string(80, 'W') + "\nab\u00e9\u2554" + std::string(11, ' ') + "-5 \n");
+    // cursor codes write nothing, the bell (character 7 and BEEP) writes the bell character;
+    // the zone blanks are real output.
+    EXPECT_EQ(run.out, "Hello\n" + std::string(80, 'W') + "\nab\a\u00e9\u2554" + std::string(11, ' ') + "-5 \n\a");
     // On the screen the same codes moved the cursor: b overwrote a, 12 cleared it all, 31 went
     // down a row and 28 wrote a blank there.
     std::vector<std::string> rows = split_rows(run.screen);

@@ -155,10 +155,11 @@ TEST(Presenters, StreamWritesTextAndReadsKeys) {
     auto p = make_stdio_presenter("", in_pipe[0], out_pipe[1]);
     for (uint8_t ch : {uint8_t('o'), uint8_t('k'), uint8_t(29), uint8_t(7), uint8_t(13), uint8_t(0xC9), uint8_t(10)})
         p->character(ch);
+    p->bell();  // the text screen rings it for character 7, which itself is no glyph
     p->flush();
     char buf[64];
     ssize_t n = read(out_pipe[0], buf, sizeof buf);
-    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "ok\n\u2554\n");
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), "ok\n\u2554\n\a");
 
     TextScreen screen;
     InputQueue events;
