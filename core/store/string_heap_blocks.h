@@ -5,11 +5,12 @@
 // characters.
 //
 // Invariant: for every write the heap makes, bit b of the used-block bitmap is set exactly
-// while block b's link is not 0, so a search of the bitmap finds the block a scan of the
-// links would find (the first free block at or above its start; past the usable area the
-// growing flavour grows it and the fixed one's search fails with the store's error). Every
-// block number taken from a link or a descriptor is checked against the area before it is
-// read or written; a bad one ends the run with the damaged-area error.
+// while block b's link is not 0, and every block below taken_below has its bit set, so a
+// search of the bitmap finds the block a scan of the links would find (the first free block
+// at or above its start; past the usable area the growing flavour grows it and the fixed
+// one's search fails with the store's error). Every block number taken from a link or a
+// descriptor is checked against the area before it is read or written; a bad one ends the
+// run with the damaged-area error.
 #include <algorithm>
 #include <array>
 #include <bit>
