@@ -65,12 +65,16 @@ inline constexpr int16_t push = 0, list = 3, option = 4, group = 7, check = 8, e
 
 inline constexpr int dialog_controls = 20;
 
+// The blocks a list's entries live in, each entry with its zero byte and the empty entry
+// that ends the list: a file, directory and drive list.
+inline constexpr std::size_t file_list_bytes = 8192, dir_list_bytes = 4096, drive_list_bytes = 256;
+
 // The DOS dialog manager's record of one control: its text and its list.
 struct dosdialog {
     std::string dosdtext;        // at most 80 characters
     std::vector<std::string> lplisttext;  // the entries
     bool has_list = false;
-    std::size_t list_capacity = 0;  // bytes the entries may take (8192, 4096, 256)
+    std::size_t list_capacity = 0;  // bytes the entries may take (one of the blocks above)
     int listbottom = 0;
     int listselected = 32001;
     int listmax = 0;

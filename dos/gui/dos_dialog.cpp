@@ -148,17 +148,17 @@ private:
             b.backcolor = g.dialogbackcolor;
             break;
         case DialogKeyword::filelist:
-            make_list(8192);
+            make_list(file_list_bytes);
             g.dlgfilelistid = id;
             g.szFileSpec = text;
             g.wFileAttr = static_cast<uint16_t>(d.extra);
             break;
         case DialogKeyword::dirlist:
-            make_list(4096);
+            make_list(dir_list_bytes);
             g.dlgdirlistid = id;
             break;
         case DialogKeyword::disklist:
-            make_list(256);
+            make_list(drive_list_bytes);
             g.dlgdisklistid = id;
             break;
         case DialogKeyword::filename:

@@ -12,8 +12,6 @@ namespace dos_gui {
 
 namespace {
 
-constexpr std::size_t file_list_bytes = 8192, dir_list_bytes = 4096, drive_list_bytes = 256;
-
 // The entries a DOS directory search finds: the name pattern in the pattern's directory,
 // taking hidden, system and directory entries only when the attribute mask asks for them.
 std::vector<DosDirEntry> find_files(Runtime& rt, std::string const& dos_pattern, unsigned attributes) {
