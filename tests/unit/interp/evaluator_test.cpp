@@ -314,6 +314,14 @@ TEST(Evaluator, AnErrorInAStringRecordOfADecodedBlockStopsWhereTheBytePathStops)
 
 namespace {
 
+// Element `index` of the one-dimensional array in `slot`, of element type T.
+template <typename T>
+T element_of(InProcess& p, int slot, int index) {
+    T v;
+    std::memcpy(&v, &p.rt.freespace[p.rt.arrayindex[slot].apointer + 3 + sizeof(T) * index], sizeof(T));
+    return v;
+}
+
 TEST(Evaluator, DecodedElementsFollowADimThatMovesOrResizesTheirArray) {
     // The same decoded statements write and read element 8 on every pass; the second pass
     // dimensions the array again in between (a fresh, zeroed area), and a last DIM leaves
@@ -334,11 +342,7 @@ TEST(Evaluator, DecodedElementsFollowADimThatMovesOrResizesTheirArray) {
                             "  END\n"),
               RunEnd::run_error);
     EXPECT_EQ(p.number, 531u);
-    auto reading = [&](int pass) {
-        float f;
-        std::memcpy(&f, &p.rt.freespace[p.rt.arrayindex[1].apointer + 3 + 4 * pass], 4);
-        return f;
-    };
+    auto reading = [&](int pass) { return element_of<float>(p, 1, pass); };
     EXPECT_EQ(reading(1), 1.5f);
     EXPECT_EQ(reading(2), 0.0f);  // the new area, not the old one
     EXPECT_EQ(reading(3), 4.5f);
@@ -366,16 +370,8 @@ TEST(Evaluator, DecodedRecordsOfElementsOfConstantSubscriptsFollowADim) {
                             "  END\n"),
               RunEnd::run_error);
     EXPECT_EQ(p.number, 531u);
-    auto integer = [&](int pass) {
-        int16_t v;
-        std::memcpy(&v, &p.rt.freespace[p.rt.arrayindex[1].apointer + 3 + 2 * pass], 2);
-        return v;
-    };
-    auto single = [&](int pass) {
-        float f;
-        std::memcpy(&f, &p.rt.freespace[p.rt.arrayindex[2].apointer + 3 + 4 * pass], 4);
-        return f;
-    };
+    auto integer = [&](int pass) { return element_of<int16_t>(p, 1, pass); };
+    auto single = [&](int pass) { return element_of<float>(p, 2, pass); };
     EXPECT_EQ(integer(1), 8);
     EXPECT_EQ(integer(2), 1);  // the new area, not the old one
     EXPECT_EQ(integer(3), 22);
