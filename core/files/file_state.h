@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/files/dos_paths.h"
+#include "core/platform/stop_wait.h"
 #include "core/platform/tone_device.h"
 
 struct Runtime;
@@ -62,6 +63,10 @@ struct fcblayout {
     std::size_t textpos = 0, textlen = 0;
     bool textend = false;
     bool to_console = false;  // CON for output: the text goes to the screen
+    // A pipe, terminal or socket: reads take what has arrived, and every wait for the other
+    // end ends on a stop (of this source).
+    bool waits = false;
+    StopSource stop;
     Runtime* keyboard = nullptr;  // CON for input: lines come from this run's keyboard
     std::string dosname;      // as the program opened it, for the report of a failed write
 };

@@ -1,4 +1,6 @@
 // The file table: OPEN, CLOSE, the entry lookup and the shared operand helpers.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +80,7 @@ void note_write_failure(Runtime& rt, fcblayout const& f, int error) {
 
 void write_failed(Runtime& rt, fcblayout& f, int error) {
     if (f.filenumber != nullptr) clearerr_unlocked(f.filenumber);
+    stop_if_cut_short(rt);
     if (!is_trapped(rt, err::write_failed)) note_write_failure(rt, f, error);
     displayrterror(rt, err::write_failed);
 }
@@ -108,6 +111,39 @@ void channel_write(Runtime& rt, fcblayout& f, uint8_t const* chars, std::size_t 
     }
 }
 
+namespace {
+
+// A pipe, terminal or socket gives what has arrived and takes what it has room for: its
+// reads and writes go straight to the descriptor, each wait for it ends on a stop. A stop
+// reads as the error EINTR.
+ssize_t read_when_ready(fcblayout& f, uint8_t* bytes, std::size_t n) {
+    int const fd = fileno(f.filenumber);
+    for (;;) {
+        if (wait_fd_or_stop(f.stop, fd, POLLIN, -1) == WaitResult::stopped) {
+            errno = EINTR;
+            return -1;
+        }
+        ssize_t const got = ::read(fd, bytes, n);
+        if (got >= 0 || (errno != EINTR && errno != EAGAIN)) return got;
+    }
+}
+
+int write_when_ready(fcblayout& f, uint8_t const* bytes, std::size_t n) {
+    int const fd = fileno(f.filenumber);
+    while (n > 0) {
+        if (wait_fd_or_stop(f.stop, fd, POLLOUT, -1) == WaitResult::stopped) return EINTR;
+        ssize_t const put = ::write(fd, bytes, n);
+        if (put < 0 && errno != EINTR && errno != EAGAIN) return errno;
+        if (put > 0) {
+            bytes += put;
+            n -= static_cast<std::size_t>(put);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 int flush_text(Runtime& rt, fcblayout& f) {
     std::size_t const n = f.textlen;
     f.textlen = 0;  // written or lost: a failure is reported once, not again at every flush
@@ -119,6 +155,7 @@ int flush_text(Runtime& rt, fcblayout& f) {
                 rt.pendingscroll = rt.text->cprint2(rt, static_cast<uint8_t>(rt.attribute), c, rt.pendingscroll);
         rt.text->output_at_rest(rt);
     } else if (f.filenumber != nullptr && n > 0) {
+        if (f.waits) return write_when_ready(f, f.textbuf.data(), n);
         if (fwrite_unlocked(f.textbuf.data(), 1, n, f.filenumber) != n) return errno != 0 ? errno : EIO;
     }
     return 0;
@@ -137,9 +174,16 @@ void flush_all(Runtime& rt) {
 int refill_text(fcblayout& f) {
     if (f.keyboard != nullptr) return refill_from_keyboard(f);
     if (f.textend || f.filenumber == nullptr) return end_of_stream;
-    std::size_t n = fread_unlocked(f.textbuf.data(), 1, f.textbuf.size(), f.filenumber);
+    std::size_t n = 0;
+    if (f.waits) {
+        ssize_t const got = read_when_ready(f, f.textbuf.data(), f.textbuf.size());
+        if (got < 0) return read_error;
+        n = static_cast<std::size_t>(got);
+    } else {
+        n = fread_unlocked(f.textbuf.data(), 1, f.textbuf.size(), f.filenumber);
+    }
     if (n == 0) {
-        if (ferror_unlocked(f.filenumber)) {
+        if (!f.waits && ferror_unlocked(f.filenumber)) {
             clearerr_unlocked(f.filenumber);
             return read_error;
         }
@@ -199,6 +243,14 @@ std::FILE* open_created(HostPath const& p, char const* mode) {
     return std::fopen(p.host.c_str(), mode);
 }
 
+// A pipe, terminal or socket: what it reads and writes depends on the other end, which may
+// take its time.
+bool waits_for_peer(std::FILE* stream) {
+    struct stat st;
+    int const fd = fileno(stream);
+    return fd >= 0 && fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
+}
+
 // Append continues over the Ctrl-Z that this run-time's CLOSE wrote. A file that does not
 // end in Ctrl-Z (written by another program) keeps its last byte: appending after it.
 void position_for_append(std::FILE* f) {
@@ -245,6 +297,7 @@ int release(fcblayout& f) {
     f.textpos = f.textlen = 0;
     f.textend = false;
     f.to_console = false;
+    f.waits = false;
     f.keyboard = nullptr;
     f.lastuse = StreamUse::none;
     return error;
@@ -254,6 +307,12 @@ int release(fcblayout& f) {
 // The entry is free afterwards whatever happened; returns 0 or the errno of a failed write.
 int close_entry(Runtime& rt, fcblayout& f) {
     if (f.opentype == com_channel_mode) close_com_channel(rt, f);
+    // After a stop the last writes must not wait: a pipe nobody reads would hold the run's
+    // end for ever. Disk files do not wait in any case.
+    if (*rt.attention != 0 && f.filenumber != nullptr) {
+        int const fd = fileno(f.filenumber);
+        if (int const flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
     int error = 0;
     if (files::is_text_output(f.opentype) && f.filenumber != nullptr) {
         if (f.textlen == f.textbuf.size()) error = files::flush_text(rt, f);
@@ -346,12 +405,17 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     Opened opened = device == DosDevice::none ? open_stream(mode, access, resolve_dos_path(drives(rt), dos_name))
                                               : Opened{files::open_device_stream(rt, device)};
     std::FILE* stream = opened.stream;
-    if (stream == nullptr) return displayrterror(rt, mode == mode_input ? 1000 : 1009);
+    if (stream == nullptr) {
+        files::stop_if_cut_short(rt);
+        return displayrterror(rt, mode == mode_input ? 1000 : 1009);
+    }
     bool sequential = files::is_text_input(mode) || files::is_text_output(mode);
     if (sequential) {
         // Sequential files move whole buffers of their own through the stream.
         setvbuf(stream, nullptr, _IONBF, 0);
         f.textbuf.assign(files::text_buffer_size, 0);
+        f.waits = waits_for_peer(stream);
+        f.stop = stop_source(rt);
     } else if (device == DosDevice::none) {
         f.iobuffer.resize(stream_buffer_size);
         setvbuf(stream, f.iobuffer.data(), _IOFBF, f.iobuffer.size());
@@ -367,6 +431,10 @@ void rtopen(Runtime& rt, uint8_t opcode) {
     f.lastuse = StreamUse::none;
     if (mode == mode_input && f.keyboard == nullptr) {
         int c = files::read_byte(f);
+        if (c == files::read_error && *rt.attention != 0) {
+            (void)release(f);  // not in use yet: the end of the run would not close it
+            files::stop_if_cut_short(rt);
+        }
         if (c == files::end_of_stream || c == files::read_error || c == 26) f.eofstatus = 1;
         else f.flastchar = static_cast<uint8_t>(c);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/files/file_state.h"
+#include "core/interp/attention.h"
 #include "core/runtime.h"
 
 struct Text;
@@ -40,6 +41,11 @@ inline void prepare_read(fcblayout& f) {
     if (f.lastuse == StreamUse::writing) fseeko(f.filenumber, 0, SEEK_CUR);
     f.lastuse = StreamUse::reading;
 }
+
+// A stop (Ctrl-Break, a signal, the time limit) cuts short an open, read or write that
+// waits (a pipe, a terminal): what failed then is the stop's doing, not the file's, and the
+// run ends as the stop says instead of going on with a false end of file or error number.
+inline void stop_if_cut_short(Runtime& rt) { stop_if_pending(rt); }
 
 // A write to the entry's file failed with errno `error`: raises the write error at the
 // statement that met it; unless the program traps it, the file and the host's reason are

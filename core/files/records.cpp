@@ -92,6 +92,7 @@ void get_record(Runtime& rt, fcblayout& f, double p) {
     if (got < work.size()) {
         f.eofstatus = 1;
         clearerr_unlocked(f.filenumber);
+        files::stop_if_cut_short(rt);
     }
     std::copy_n(work.begin(), got, f.fbuffer.begin());
     for (fieldlayout const& fl : f.myfields)
@@ -111,6 +112,7 @@ void get_bytes(Runtime& rt, fcblayout& f, double p, Target const& t, uint32_t sa
         if (got < n) {
             f.eofstatus = 1;
             clearerr_unlocked(f.filenumber);
+            files::stop_if_cut_short(rt);
             bytes.resize(got);
         }
     }

@@ -327,7 +327,9 @@ void rtfinput(Runtime& rt, uint8_t) {
     if (f == nullptr) return files::skip_target(rt, t);
     Text field;
     bool string_target = t.tag == tag::string_var || t.tag == tag::string_elem;
-    if (unsigned error = read_field(*f, string_target, field)) {
+    unsigned const error = read_field(*f, string_target, field);
+    files::stop_if_cut_short(rt);
+    if (error != 0) {
         field.len = 0;
         displayrterror(rt, error);
     }
@@ -341,7 +343,9 @@ void rtflineinput(Runtime& rt, uint8_t) {
     fcblayout* f = input_entry(rt);
     if (f == nullptr) return files::skip_target(rt, t);
     Text line;
-    if (unsigned error = read_line(*f, line, std::max<uint32_t>(rt.maxstringlen, 1))) {
+    unsigned const error = read_line(*f, line, std::max<uint32_t>(rt.maxstringlen, 1));
+    files::stop_if_cut_short(rt);
+    if (error != 0) {
         line.len = 0;
         displayrterror(rt, error);
     }

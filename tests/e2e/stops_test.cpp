@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,15 +40,61 @@ std::string stalling_program(std::string const& stall) {
            stall + "  END\n";
 }
 
+// What stands at the other end of the named pipe PIPE that a stall uses: no pipe, nobody,
+// or the test, which holds it open and reads and writes nothing after the text it puts in.
+enum class PipePeer { none, nobody, silent };
+
 struct Stall {
     char const* name;
     std::string code;
+    PipePeer pipe = PipePeer::none;
+    std::string pipe_text;
 };
 
-// A FOR whose exit target lies behind it, and a note that makes the next one wait half an hour.
+std::string const flood_pipe = "  OPEN \"PIPE\", #3, #0, 3, 0, 0\n"
+                               "  FOR #1, #66, #1, %1, full\n  SETFILE #3\n  FPRINT SPACE$(#998)\n  NEXT\nfull:\n";
+
+// A FOR whose exit target lies behind it, and a note that makes the next one wait half an
+// hour; a pipe that opens, reads or writes only when the other end does something, where a
+// stop must not turn into a false end of file or a write error; and the closing writes of
+// the end of the run into a pipe that is full (66 000 bytes: a first 65 535 fill it; of a
+// binary file's 67 584 a first 65 536).
 std::vector<Stall> const stalls = {
-    {"backward FOR", "top:\n  FOR #2, #1, #1, %1, top\n"},
-    {"long SOUND", "  SOUND #440, #32767\n  SOUND #440, #1\n"},
+    {"backward FOR", "top:\n  FOR #2, #1, #1, %1, top\n", PipePeer::none, ""},
+    {"long SOUND", "  SOUND #440, #32767\n  SOUND #440, #1\n", PipePeer::none, ""},
+    {"OPEN of a pipe nobody writes into", "  OPEN \"PIPE\", #3, #0, 2, 0, 0\n", PipePeer::nobody, ""},
+    {"LINE INPUT # from a pipe that says nothing more",
+     "  OPEN \"PIPE\", #3, #0, 2, 0, 0\n  SETFILE #3\n  LINEINPUT $1\n  SETFILE #1\n  FPRINT \"SECOND\"\n",
+     PipePeer::silent, "a\r\n"},
+    {"PRINT # into a pipe nobody reads", flood_pipe + "  GOTO full\n", PipePeer::silent, ""},
+    {"long SOUND with a full pipe to close", flood_pipe + "  SOUND #440, #32767\n  SOUND #440, #1\n",
+     PipePeer::silent, ""},
+    // A negative position writes where the stream stands: the only way into a pipe.
+    {"long SOUND with a full binary pipe to close",
+     "  OPEN \"PIPE\", #3, #0, 4, 0, 0\n  FOR #1, #33, #1, %1, full\n  PUTREC #3, #-1, SPACE$(#2048)\n  NEXT\nfull:\n"
+     "  SOUND #440, #32767\n  SOUND #440, #1\n",
+     PipePeer::silent, ""},
+};
+
+// The stall's pipe in the run's directory, and the test's end of it while the run lasts.
+class PipeEnd {
+public:
+    PipeEnd(std::string const& dir, Stall const& stall) {
+        if (stall.pipe == PipePeer::none) return;
+        std::string const path = dir + "/PIPE";
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        if (stall.pipe != PipePeer::silent) return;
+        m_fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd >= 0 && !stall.pipe_text.empty()) (void)!write(m_fd, stall.pipe_text.data(), stall.pipe_text.size());
+    }
+    ~PipeEnd() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    PipeEnd(PipeEnd const&) = delete;
+    PipeEnd& operator=(PipeEnd const&) = delete;
+
+private:
+    int m_fd = -1;
 };
 
 // Standard output of a spawned run: /dev/null, closed, or a pipe's end.
@@ -100,6 +147,7 @@ TEST(Stops, EverySignalEndsEveryStallAtOnceThroughCleanup) {
             SCOPED_TRACE(std::string(stall.name) + ", signal " + std::to_string(c.signal));
             std::string dir = make_temp_dir();
             write_program(stalling_program(stall.code), dir);
+            PipeEnd pipe(dir, stall);
             pid_t pid = spawn({"--headless", "--no-sound", "PROG.EXE"}, dir, to_null,
                               dir + "/.stderr");
             ASSERT_GT(pid, 0);
@@ -119,6 +167,7 @@ TEST(Stops, TheTimeLimitEndsEveryStallOnTime) {
         SCOPED_TRACE(stall.name);
         std::string dir = make_temp_dir();
         write_program(stalling_program(stall.code), dir);
+        PipeEnd pipe(dir, stall);
         pid_t pid = spawn({"--headless", "--no-sound", "--time-limit", "0.4", "PROG.EXE"}, dir,
                           to_null, dir + "/.stderr");
         ASSERT_GT(pid, 0);
