@@ -231,8 +231,10 @@ template <int Vars>
 // An element source or target not found at once (place_of) sends the whole store to
 // element_store, which reads the source again (a plain operand or an element: reading it
 // changes nothing) and finds the elements the slow way, with their errors; the quick way of
-// a store between fixed places and variables then calls nothing.
-template <OperandKind Source, uint8_t SourceTag, int SourceVars, uint8_t Target, int TargetVars>
+// a store between fixed places and variables then calls nothing. A target with a block of
+// its own (TargetBlock) runs it after the source is read, as element_store does.
+template <OperandKind Source, uint8_t SourceTag, int SourceVars, uint8_t Target, int TargetVars,
+          bool TargetBlock = false>
 void typed_element_store(Runtime& rt, FastAssignment const& a) {
     using Value = decltype(source_number<Source, SourceTag, SourceVars>(rt, a));
     Value v;
@@ -249,8 +251,14 @@ void typed_element_store(Runtime& rt, FastAssignment const& a) {
         *static_cast<Stored<Target>*>(a.target) = stored_from<Target>(v, integer_element);
     } else {
         uint32_t at;
-        if (!place_of<TargetVars>(rt, *a.target_operand.element, at)) [[unlikely]]
+        if constexpr (TargetBlock) {
+            // The records that compute the target's subscripts run after the source is read,
+            // and only once: the target is found the slow way where the quick one fails.
+            run_decoded_block(rt, *a.target_block);
+            at = element_offset_of<TargetVars>(rt, *a.target_operand.element);
+        } else if (!place_of<TargetVars>(rt, *a.target_operand.element, at)) [[unlikely]] {
             return element_store(rt, a);
+        }
         rt.runpoint = a.end;  // a target read by the byte path leaves it past its operand
         Stored<Target> const stored_value = stored_from<Target>(v, integer_element);
         std::memcpy(&rt.freespace[at], &stored_value, sizeof stored_value);
@@ -273,6 +281,10 @@ auto for_vars(DecodedElement const& e, Pick pick) {
 template <OperandKind Source, uint8_t SourceTag, int SourceVars>
 ElementStore typed_element_store_for(FastAssignment const& a) {
     auto const into = [&]<uint8_t Target>() {
+        if (a.target_block != nullptr)
+            return for_vars(*a.target_operand.element, []<int Vars>() -> ElementStore {
+                return typed_element_store<Source, SourceTag, SourceVars, Target, Vars, true>;
+            });
         return for_vars(*a.target_operand.element, []<int Vars>() -> ElementStore {
             return typed_element_store<Source, SourceTag, SourceVars, Target, Vars>;
         });
@@ -302,14 +314,14 @@ ElementStore typed_element_store_of(FastAssignment const& a) {
 }
 
 // Element sources and targets, and function sources, store through a.store; plain sources
-// into variables leave it null (their runners store themselves). Targets whose subscripts
-// are computed by a block of their own take element_store, which runs it.
+// into variables leave it null (their runners store themselves). The typed stores run a
+// target's own block too; element_store takes the sources they have no form for.
 void choose_store(FastAssignment& a) {
     bool const element_target =
         a.target_tag == tag::int_elem || a.target_tag == tag::single_elem || a.target_tag == tag::long_elem;
     a.store = nullptr;
     if (a.source_operand.kind < OperandKind::element && !element_target) return;
-    if (a.target_block == nullptr) a.store = typed_element_store_of(a);
+    a.store = typed_element_store_of(a);
     if (a.store == nullptr) a.store = element_store;
 }
 
@@ -480,14 +492,12 @@ struct StoreRecord {
 // `right` names, by typed_element_store's rules, leaving runpoint after the statement.
 template <OperandKind Source, uint8_t Target, int Vars>
 void element_store_record(Runtime& rt, DecodedRecord const& rec) {
-    // An element of constant subscripts away from its kept place (a DIM ran) goes the way
-    // of any shape, which takes the place again: a call here would cost every store a frame.
-    if constexpr (Vars == 0) {
-        if (rec.right.element->epoch != rt.array_epoch) [[unlikely]]
-            return element_store_record<Source, Target, -1>(rt, rec);
-    }
+    // An element of constant subscripts not found at once (a DIM ran) goes the way of any
+    // shape, which takes the place again: a call here would cost every store a frame.
+    uint32_t at;
+    if (!place_of<Vars>(rt, *rec.right.element, at)) [[unlikely]]
+        return element_store_record<Source, Target, -1>(rt, rec);
     auto const v = plain_source<Source>(rec.left.at);
-    uint32_t const at = element_offset_of<Vars>(rt, *rec.right.element);
     rt.runpoint = rec.left.after;
     Stored<Target> const value = stored_from<Target>(v);
     std::memcpy(&rt.freespace[at], &value, sizeof value);

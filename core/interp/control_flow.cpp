@@ -251,13 +251,17 @@ template <int Vars>
 // where the byte path's read of the variable raises them.
 template <uint8_t Tag, int Vars, bool Whole>
 void next_counter(Runtime& rt, ForFrame const& f) {
-    // An element of constant subscripts away from its kept place (a DIM ran) goes the way
-    // of any shape, which takes the place again: a call here would cost every NEXT a frame.
+    // An element of constant subscripts not found at once (a DIM ran) goes the way of any
+    // shape, which takes the place again: a call here would cost every NEXT a frame.
+    uint8_t* p;
     if constexpr (Vars == 0) {
-        if (f.decoded_counter->element->epoch != rt.array_epoch) [[unlikely]]
+        uint32_t at;
+        if (!quick_offset<0>(rt, *f.decoded_counter->element, at)) [[unlikely]]
             return next_counter<Tag, -1, Whole>(rt, f);
+        p = rt.freespace.data() + at;
+    } else {
+        p = counter_place<Vars>(rt, *f.decoded_counter);
     }
-    uint8_t* const p = counter_place<Vars>(rt, *f.decoded_counter);
     bool const down = step_negative(f);
     float updated;
     if constexpr (Tag == tag::int_elem) {
