@@ -23,6 +23,7 @@
 #include "core/store/string_heap_blocks.h"
 #include "core/store/string_heap_in_place.h"
 #include "core/store/string_heap_memos.h"
+#include "core/store/string_heap_short.h"
 #include "core/store/string_source.h"
 #include "core/store/values.h"
 
@@ -100,10 +101,15 @@ void putstring_from_temp(Runtime& rt, uint16_t number, uint16_t temp) {
     string_temp_descriptor(rt, temp, 515);  // the source is checked first
     uint8_t* d = string_var_descriptor(rt, number, 511);
     if (rt.rewrite_in_place && store_temp_over_known_start(rt, d, number, temp)) return;
-    // The temporary keeps its blocks, so the variable's release and its new blocks never
-    // touch the text being copied.
-    StringSource source(rt, tag::string_temp, temp, 0, nullptr, 0, 515, 515, true);
-    store_variable(rt, number, d, source);
+    ShortText text;
+    if (rt.rewrite_in_place && read_short_text(rt, &rt.ssvindex[6u * temp], true, text)) {
+        putstring(rt, number, text);  // a short text is read out first, and stored as any other
+    } else {
+        // The temporary keeps its blocks, so the variable's release and its new blocks never
+        // touch the text being copied.
+        StringSource source(rt, tag::string_temp, temp, 0, nullptr, 0, 515, 515, true);
+        store_variable(rt, number, d, source);
+    }
     ChainMemo* const z = chain_memo::valid(rt, temp_owner(temp), &rt.ssvindex[6u * temp]);
     ChainMemo* const x = chain_memo::valid(rt, var_owner(number), d);
     if (z != nullptr && x != nullptr) chain_memo::note_start_of(var_owner(number), *x, temp_owner(temp), *z);
@@ -275,7 +281,8 @@ void stringtosv(Runtime& rt, int addnew, uint8_t type1, uint16_t fromnum, uint16
                 uint8_t const* chars, uint32_t len) {
     uint8_t* d = string_temp_descriptor(rt, tonum, 513);
     if (rt.rewrite_in_place && type1 != tag::single_const) {
-        if (addnew == 0 ? copy_over_known_start(rt, d, tonum, type1, fromnum)
+        if (addnew == 0 ? copy_over_known_start(rt, d, tonum, type1, fromnum) ||
+                              (type1 == tag::string_var && copy_short_var_into_temp(rt, d, tonum, fromnum))
                         : type1 == tag::function && append_to_own_chain(rt, d, tonum, chars, len))
             return;
     }

@@ -7,6 +7,7 @@
 // Invariant: each store here leaves exactly what putstring or putastring of the same
 // characters leaves (bytes, bitmap, descriptor, firstemptyblock, memos), and each read
 // delivers what the reader of the text delivers, or nothing when it could raise an error.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,4 +67,40 @@ struct ShortText {
         store_short_over_block(rt, d, text.word, text.len, false, 0))
         return;
     putastring(rt, thedata, text.chars(), text.len);
+}
+
+// stringtosv's copy of string variable `number`, whose text has up to 6 characters, into
+// temporary `tonum` (descriptor d) whose old text of 1 to 6 characters lies in one block b:
+// when every block from 0 up to b is in use, the release frees b alone and the copy's search
+// (from block 0) takes it again, so the text goes straight into b (an empty text leaves b
+// free, as the plain copy does). False, with nothing changed, otherwise (also for a source in
+// b itself, which only a damaged descriptor can name).
+[[gnu::always_inline]] inline bool copy_short_var_into_temp(Runtime& rt, uint8_t* d, uint16_t tonum, uint16_t number) {
+    using namespace string_heap;
+    uint32_t const l0 = descriptor_length(d);
+    if (l0 - 1 > 5 || number >= rt.svindexmax) return false;
+    uint8_t const* const source = &rt.svindex[6u * number];
+    ShortText text;
+    if (!read_short_text(rt, source, false, text)) return false;
+    uint32_t const b = desc_block(d);
+    if (b >= std::min<std::size_t>(rt.svdata.size() / 8, end_mark) || (text.len > 3 && desc_block(source) == b))
+        return false;
+    cover_area(rt);
+    if (!taken_up_to(rt, 0, b)) return false;
+    uint32_t const t_owner = temp_owner(tonum);
+    chain_memo::drop(rt, t_owner);
+    chain_memo::touch(rt, b);  // the release walks b
+    note_release(rt, b);
+    set_desc_length(d, text.len);
+    set_desc_block(d, b);
+    uint8_t* const block = MemoKeepingWriter::bytes(rt) + 8 * std::size_t{b};
+    if (text.len == 0) {
+        unlink_block(rt, b);
+    } else {
+        uint64_t const mask = prefix_masks[text.len];
+        store_block(block, (text.word & mask) | (load_block(block) & chars_mask & ~mask) | link_mask);
+        rt.temp_chain_end = {tonum, b, text.len, b, text.len};
+    }
+    remember_copy(rt, t_owner, d, var_owner(number), text.len);
+    return true;
 }
