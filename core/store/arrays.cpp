@@ -28,18 +28,17 @@ void morefreedata(Runtime& rt, uint32_t theneed) {
     rt.maxfreespace += theneed;
 }
 
-// A subscript's value as an integer: integer operands directly, singles truncated, every
-// other operand rounded to single first.
+// A subscript's value as an integer, by subscript_from's rule.
 int32_t subscript_value(Runtime& rt) {
     uint8_t t = code::byte(rt);
     uint16_t index = code::word(rt);
     switch (t) {
     case tag::int_var:
     case tag::int_const:
-    case tag::int_temp: return static_cast<int16_t>(getdata(rt, t, index, nullptr));
+    case tag::int_temp: return subscript_from(SubscriptFrom::integer, getdata(rt, t, index, nullptr));
     case tag::single_const:
-    case tag::single_var: return to_int32(getdata(rt, t, index, nullptr));
-    default: return to_int32(to_single(getdata(rt, t, index, nullptr)));
+    case tag::single_var: return subscript_from(SubscriptFrom::single, getdata(rt, t, index, nullptr));
+    default: return subscript_from(SubscriptFrom::other, getdata(rt, t, index, nullptr));
     }
 }
 

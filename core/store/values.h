@@ -65,6 +65,19 @@ void putdata(Runtime& rt, uint8_t t, uint16_t index, double value);
 [[nodiscard]] inline int32_t to_int32(double v) { return static_cast<int32_t>(static_cast<uint32_t>(truncate64(v))); }
 [[nodiscard]] inline float to_single(double v) { return static_cast<float>(v); }
 
+// A subscript's value from its operand's number, by the subscript reader's rule, written once
+// for the byte path and the decoded elements: integer variables, constants and temporaries
+// as they are, singles truncated, every other operand (longs, doubles, elements, functions)
+// rounded to single first.
+enum class SubscriptFrom : uint8_t { integer, single, other };
+[[nodiscard]] inline int32_t subscript_from(SubscriptFrom from, double v) {
+    switch (from) {
+    case SubscriptFrom::integer: return static_cast<int16_t>(v);
+    case SubscriptFrom::single: return to_int32(v);
+    default: return to_int32(to_single(v));
+    }
+}
+
 // Array element access by byte offset in freespace (little-endian, as the variable tables).
 [[nodiscard]] double read_numeric_element(Runtime& rt, uint8_t t, uint32_t at);
 void write_int_element(Runtime& rt, uint32_t at, int16_t v);

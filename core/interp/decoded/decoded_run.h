@@ -14,13 +14,13 @@
 #include "core/store/string_descriptor.h"
 #include "core/store/values.h"
 
-// A plain subscript's value, by the rules of the byte path's subscript reader: integers as
-// they are, singles truncated, every other operand rounded to single first.
+// A plain subscript's value, by the subscript reader's rule (subscript_from); an integer is
+// its own value.
 [[gnu::always_inline]] inline int32_t plain_subscript(OperandKind k, void const* at) {
     switch (k) {
     case OperandKind::int16: return *static_cast<int16_t const*>(at);
-    case OperandKind::single: return to_int32(*static_cast<float const*>(at));
-    default: return to_int32(to_single(plain_value(k, at)));
+    case OperandKind::single: return subscript_from(SubscriptFrom::single, *static_cast<float const*>(at));
+    default: return subscript_from(SubscriptFrom::other, plain_value(k, at));
     }
 }
 
@@ -214,7 +214,7 @@ inline auto for_element_shape(DecodedElement const& e, Pick pick) {
 template <uint8_t Tag>
 inline int32_t subscript_value_at(uint8_t const* p, uint8_t tag) {
     if constexpr (Tag == tag::int_elem) return element_at<Tag>(p, tag);
-    else return to_int32(to_single(element_at<Tag>(p, tag)));
+    else return subscript_from(SubscriptFrom::other, element_at<Tag>(p, tag));
 }
 
 [[gnu::noinline]] inline int32_t nested_subscript_of_any_shape(Runtime& rt, DecodedElement const& e) {
