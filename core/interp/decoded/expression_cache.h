@@ -2,8 +2,9 @@
 // Expression blocks decoded once. The code stream cannot change while a program runs (only
 // a load replaces it), so the operation records of a block are decoded on its first run
 // into records whose operands point straight at their storage, and later runs of the same
-// block skip the byte decoding. Blocks with operands that need the general reader (strings,
-// functions, longs, multi-dimensional arrays) are marked and always take the byte path.
+// block skip the byte decoding. Elements of every kind and shape decode into one form
+// (DecodedElement); a floating record whose operands have no decoded form runs alone on the
+// byte path, and a block with an integer record of that kind is marked and always takes it.
 #include <cstdint>
 #include <cstdlib>
 #include <new>
