@@ -411,7 +411,7 @@ template <RecordHandler H>
 // for inlining runs out before it reaches them all: flatten makes every one read its
 // operands inline (the calls marked noinline stay calls).
 
-// Integer mode, and floating-mode comparisons and integer-result + - *.
+// Integer mode, and floating-mode comparisons, AND, OR and integer-result + - *.
 template <uint8_t Op, typename T, Access L = Access::plain, Access R = Access::plain>
 [[gnu::flatten]] void plain_int_record(Runtime& rt, DecodedRecord const& rec) {
     T l, r;
@@ -422,6 +422,8 @@ template <uint8_t Op, typename T, Access L = Access::plain, Access R = Access::p
     } else if constexpr (Op == op_add || Op == op_sub || Op == op_mul) {
         double v = Op == op_add ? l + r : Op == op_sub ? l - r : l * r;
         *static_cast<int16_t*>(rec.out) = to_int16(v);
+    } else if constexpr (Op == op_and || Op == op_or) {
+        *static_cast<int16_t*>(rec.out) = int_op<Op>(to_int16(l), to_int16(r));
     } else {
         bool c = Op == op_lt ? l < r : Op == op_eq ? l == r : Op == op_gt ? l > r : Op == op_ge ? l >= r : Op == op_le ? l <= r : l != r;
         *static_cast<int16_t*>(rec.out) = c ? -1 : 0;
@@ -476,6 +478,8 @@ RecordHandler int_handler(uint8_t op) {
     case op_ge: return plain_int_record<op_ge, T, L, R>;
     case op_le: return plain_int_record<op_le, T, L, R>;
     case op_ne: return plain_int_record<op_ne, T, L, R>;
+    case op_and: return plain_int_record<op_and, T, L, R>;
+    case op_or: return plain_int_record<op_or, T, L, R>;
     default: return nullptr;
     }
 }
@@ -716,6 +720,8 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
     case op_ge:
     case op_le:
     case op_ne:
+    case op_and:
+    case op_or:
         rec.run = any ? by_access<ArithmeticHandler>(access_of(rec.left), access_of(rec.right), rec.op, integer) : int_handler<double>(rec.op);
         return;
     default: return;
