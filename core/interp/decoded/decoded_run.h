@@ -6,6 +6,7 @@
 
 #include "core/builtins/scratch.h"
 #include "core/interp/errors.h"
+#include "core/interp/functions.h"
 #include "core/interp/decoded/expression_cache.h"
 #include "core/runtime.h"
 #include "core/store/arrays.h"
@@ -258,8 +259,7 @@ inline int32_t (*nested_subscript_reader(DecodedElement const& e))(Runtime&, Dec
     NestedOperand nested(rt);
     FnResult result;
     o.fn(rt, o.slot, result);
-    constexpr uint16_t system_function = 35;  // the one whose value is not rounded to single
-    return o.slot == system_function ? result.number : static_cast<float>(result.number);
+    return is_unrounded_function(o.slot) ? result.number : static_cast<float>(result.number);
 }
 
 // LEN of a string function: the layers LEN and getdata would add (a work text, two
