@@ -28,9 +28,9 @@ TEST(GuiDemo, ButtonsMenuAndDialogs) {
     Case const cases[] = {
         {"{Click:40,40}", "  Hello from a button!"},
         {"{F10}{Right}{Enter}", "  A compiled BASIC program with buttons, menus and dialogs."},
-        {"{Click:136,40}{Wait:600}Ann{Tab}{Tab} {Tab} {Tab}{Enter}", "  Name: Ann  red: 0  bold: 1"},
+        {"{Click:136,40}{Wait:1000}Ann{Tab}{Tab} {Tab} {Tab}{Enter}", "  Name: Ann  red: 0  bold: 1"},
         {"O{Tab}{Down}{Enter}{Tab}{Enter}", "  You chose NOTES.TXT"},
-        {"{Click:8,0}{Wait:600}{Click:8,8}{Tab}{Tab}{Tab}{Enter}", "  Nothing chosen."},
+        {"{Click:8,0}{Wait:1000}{Click:8,8}{Tab}{Tab}{Tab}{Enter}", "  Nothing chosen."},
     };
     for (auto const& c : cases) {
         ConsoleRun run = run_demo(c.keys);

@@ -52,15 +52,16 @@ TEST(GuiDialog, DrivenByKeys) {
 }
 
 TEST(GuiDialog, DrivenByClicks) {
-    // Separate clicks need more than 10 ticks between them, or they make a double click.
+    // Separate clicks need more than 10 ticks (0.55 s) between the polls that see them, or they
+    // make a double click; a loaded machine can see a press late, so the waits leave room.
     struct Case {
         char const* keys;
         char const* states;
     };
     Case const cases[] = {
-        {"{Click:64,80}{Wait:600}{Click:176,72}{Wait:600}{Click:72,104}", "010110"},
-        {"{Click:64,88}{Wait:600}{Click:176,72}{Wait:600}{Click:176,72}{Wait:600}{Click:160,104}", "101001"},
-        {"{Click:300,56}{Wait:600}{Click:72,104}", "100010"},
+        {"{Click:64,80}{Wait:1000}{Click:176,72}{Wait:1000}{Click:72,104}", "010110"},
+        {"{Click:64,88}{Wait:1000}{Click:176,72}{Wait:1000}{Click:176,72}{Wait:1000}{Click:160,104}", "101001"},
+        {"{Click:300,56}{Wait:1000}{Click:72,104}", "100010"},
     };
     for (auto const& c : cases) {
         ConsoleRun run = run_gui(spec_dialog, c.keys, {}, listing_dir());
@@ -92,7 +93,7 @@ TEST(GuiDialog, ControlsAfterALabelOfIdentifierZeroStillAnswer) {
     Case const cases[] = {
         {"{Tab}{Tab}{Tab}{Enter}", "0101"},
         {" {Tab}{Tab} {Tab}{Enter}", "1011"},
-        {"{Click:32,32}{Wait:600}{Click:32,16}{Wait:600}{Click:32,56}", "1011"},
+        {"{Click:32,32}{Wait:1000}{Click:32,16}{Wait:1000}{Click:32,56}", "1011"},
     };
     for (auto const& c : cases) {
         ConsoleRun run = run_gui(program, c.keys);
@@ -119,7 +120,7 @@ TEST(GuiDialog, ListScrollsWithKeysAndArrowCells) {
     EXPECT_EQ(attr_at(keys, 5, 5), 0x17);
     EXPECT_NE(keys.rows[3].find("F3.TXT", 20), std::string::npos) << "Enter copies it into the name field";
     // The up arrow at the top does nothing at the top; the down arrow scrolls one line a click.
-    ConsoleRun clicks = run_gui(program, "{Click:112,16}{Wait:600}{Click:112,48}{Wait:600}{Click:112,48}", {}, dir);
+    ConsoleRun clicks = run_gui(program, "{Click:112,16}{Wait:1000}{Click:112,48}{Wait:1000}{Click:112,48}", {}, dir);
     EXPECT_EQ(clicks.result.exit_code, 130);
     EXPECT_EQ(clicks.rows[3].rfind("│  │F2.TXT    │", 0), 0u) << clicks.rows[3];
     EXPECT_EQ(clicks.rows[5].rfind("│  │F4.TXT    │", 0), 0u) << clicks.rows[5];
@@ -162,7 +163,7 @@ TEST(GuiFileDialog, OpenFormNavigatesAndPicks) {
     Case const cases[] = {
         {"keys into SUB", "{Tab}{Tab}{Tab}{Tab}{Down}{Down}{Down}{Enter}{Tab}{Tab}{Del}{Del}{Del}{Del}{Del}NOTES.TXT{Enter}",
          "NOTES.TXT", "C:\\SUB", "10"},
-        {"clicks into SUB", "{Click:192,112}{Wait:600}{DoubleClick:48,72}", "NOTES.TXT", "C:\\SUB", "10"},
+        {"clicks into SUB", "{Click:192,112}{Wait:1000}{DoubleClick:48,72}", "NOTES.TXT", "C:\\SUB", "10"},
         {"typed path", "SUB\\NOTES.TXT{Enter}", "NOTES.TXT", "SUB", "10"},
         {"a pattern, then a name", "SUB\\*.BIN{Enter}{Del}{Del}{Del}{Del}{Del}DATA.BIN{Enter}", "DATA.BIN", "C:\\SUB",
          "10"},

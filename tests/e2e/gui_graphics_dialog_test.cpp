@@ -71,18 +71,19 @@ TEST(GuiGraphicsDialog, DrivenByKeys) {
 }
 
 TEST(GuiGraphicsDialog, DrivenByClicksInPixels) {
-    // Separate clicks need more than 10 ticks between them, or they make a double click.
+    // Separate clicks need more than 10 ticks (0.55 s) between the polls that see them, or they
+    // make a double click; a loaded machine can see a press late, so the waits leave room.
     struct Case {
         char const* keys;
         char const* states;
     };
     Case const cases[] = {
-        {"{Click:80,166}{Wait:600}{Click:190,150}{Wait:600}{Click:90,230}", "010110"},
-        {"{Click:80,182}{Wait:600}{Click:190,150}{Wait:600}{Click:190,159}{Wait:600}{Click:180,230}", "101001"},
-        {"{Click:300,100}{Wait:600}{Click:90,230}", "100010"},
+        {"{Click:80,166}{Wait:1000}{Click:190,150}{Wait:1000}{Click:90,230}", "010110"},
+        {"{Click:80,182}{Wait:1000}{Click:190,150}{Wait:1000}{Click:190,159}{Wait:1000}{Click:180,230}", "101001"},
+        {"{Click:300,100}{Wait:1000}{Click:90,230}", "100010"},
         // OK lies over x 64..127, Cancel over 144..223: a click between them is nothing.
-        {"{Click:128,230}{Wait:600}{Click:144,230}", "100001"},
-        {"{Click:143,230}{Wait:600}{Click:127,230}", "100010"},
+        {"{Click:128,230}{Wait:1000}{Click:144,230}", "100001"},
+        {"{Click:143,230}{Wait:1000}{Click:127,230}", "100010"},
     };
     for (auto const& c : cases) {
         GraphicsRun run = run_graphics(spec_dialog, c.keys, {}, listing_dir());
@@ -115,8 +116,8 @@ TEST(GuiGraphicsDialog, ClicksOnAListSelectLinesAndScroll) {
         {"{Click:50,40}", "F0.TXT", 1, "F0.TXT"},
         {"{Click:50,80}", "F0.TXT", 7, "F3.TXT"},  // (80 - 32) / 16 = line 3, its first pixel row
         {"{Click:112,32}", "F0.TXT", 7, ""},       // the up arrow at the top: nothing to scroll
-        {"{Click:112,90}{Wait:600}{Click:112,90}", "F2.TXT", 7, ""},
-        {"{Click:112,90}{Wait:600}{Click:50,40}", "F1.TXT", 1, "F1.TXT"},
+        {"{Click:112,90}{Wait:1000}{Click:112,90}", "F2.TXT", 7, ""},
+        {"{Click:112,90}{Wait:1000}{Click:50,40}", "F1.TXT", 1, "F1.TXT"},
     };
     for (auto const& c : cases) {
         GraphicsRun run = run_graphics(program, c.keys, {}, dir);
@@ -232,9 +233,9 @@ TEST(GuiGraphicsFileDialog, OpenFormPicksAFileInMode12) {
         char const* status;  // 102 then 103
     };
     Case const cases[] = {
-        {"a click, then OK", "{Click:60,150}{Wait:600}{Click:300,50}", "README.TXT", "", "10"},
+        {"a click, then OK", "{Click:60,150}{Wait:1000}{Click:300,50}", "README.TXT", "", "10"},
         {"a double click", "{DoubleClick:60,150}", "README.TXT", "", "10"},
-        {"into SUB, then a double click", "{Click:200,228}{Wait:600}{DoubleClick:60,150}", "NOTES.TXT", "C:\\SUB", "10"},
+        {"into SUB, then a double click", "{Click:200,228}{Wait:1000}{DoubleClick:60,150}", "NOTES.TXT", "C:\\SUB", "10"},
         {"typed", "SUB\\NOTES.TXT{Enter}", "NOTES.TXT", "SUB", "10"},
         {"cancelled", "{Click:300,110}", "", "", "01"},
     };
