@@ -466,6 +466,8 @@ void general_float_record(Runtime& rt, DecodedRecord const& rec) {
     run_following(rt, rec);
 }
 
+// The records whose result is an integer, by operator: + - *, AND, OR and the comparisons
+// (null for the others).
 template <typename T, Access L = Access::plain, Access R = Access::plain>
 RecordHandler int_handler(uint8_t op) {
     switch (op) {
@@ -644,15 +646,6 @@ void byte_float_record(Runtime& rt, DecodedRecord const& rec) {
 
 namespace {
 
-// An integer-mode record with an element operand: integer mode reads only plain integers
-// and integer elements, each side read as its kind says (null for / \\ and ^).
-template <Access L, Access R>
-RecordHandler integer_handler(uint8_t op) {
-    if (op == op_and) return plain_int_record<op_and, int16_t, L, R>;
-    if (op == op_or) return plain_int_record<op_or, int16_t, L, R>;
-    return int_handler<int16_t, L, R>(op);
-}
-
 // Integer mode reads only integer elements: plain, of a fixed shape, of any shape.
 template <typename Pick>
 RecordHandler with_integer_access(Access a, Pick pick) {
@@ -666,10 +659,12 @@ RecordHandler with_integer_access(Access a, Pick pick) {
     }
 }
 
+// An integer-mode record with an element operand, each side read as its kind says (null
+// for / \\ and ^).
 RecordHandler integer_element_handler(DecodedRecord const& rec) {
     uint8_t const op = rec.op;
     return with_integer_access(access_of(rec.left), [op, &rec]<Access L>() {
-        return with_integer_access(access_of(rec.right), [op]<Access R>() { return integer_handler<L, R>(op); });
+        return with_integer_access(access_of(rec.right), [op]<Access R>() { return int_handler<int16_t, L, R>(op); });
     });
 }
 
@@ -686,9 +681,7 @@ void choose_record_handler(Runtime& rt, DecodedRecord& rec) {
             rec.run = h != nullptr ? h : element_int_record;
             return;
         }
-        if (rec.op == op_and) h = plain_int_record<op_and, int16_t>;
-        else if (rec.op == op_or) h = plain_int_record<op_or, int16_t>;
-        else h = int_handler<int16_t>(rec.op);
+        h = int_handler<int16_t>(rec.op);
         rec.run = h != nullptr ? h : general_int_record;
         return;
     }
